@@ -1,0 +1,63 @@
+// game_state.h: the one record of everything the game knows.
+//
+// Korvandel vIvazod in a few sentences. The player steers a blue disc with the mouse. Red hazards enter
+// from just outside a random edge, each aimed at where the player was when it appeared, and fly straight
+// on. A hazard that leaves the field (the window plus a 50-pixel margin) scores; the first one that touches
+// the player ends the game. Difficulty is a pure function of how many frames the game has lasted: hazards
+// come more often, fly faster and score more as it goes on.
+//
+// Everything is counted per frame, never per second: the frame loop is paced to 240 frames per second, and
+// a machine that cannot keep up plays the same game, only slower. All state lives in one GameState that
+// main owns for the whole run; the other files are free functions over it and keep nothing of their own.
+// The hazards are a fixed ring of slots inside the record, so nothing is ever allocated.
+
+#ifndef KORVANDEL_GAME_STATE_H
+#define KORVANDEL_GAME_STATE_H
+
+#include "raylib.h"
+
+#include <stdint.h>
+
+#define MAX_HAZARDS 200 // slots in the hazard ring; more than can ever be in flight at once
+
+// Stored as these integers; Waiting is both the title screen and the screen after a game.
+enum PlayState : int32_t
+{
+    Playing = 1,
+    Waiting = 2,
+};
+
+struct Player
+{
+    Vector2 position = {0.0f, 0.0f}; // the cursor, as gathered at the end of the previous frame
+    float radius = 20.0f;
+};
+
+// One slot of the hazard ring. A slot whose active is 0 is free and none of its other fields is read.
+struct Hazard
+{
+    float x;
+    float y;
+    float heading; // radians; the step per frame is (sin heading, cos heading) * speed
+    float radius;
+    float speed; // pixels per frame, fixed at spawn
+    int32_t active;
+};
+
+// The start values are those of the program's first moment; start-up then sets the play defaults and
+// reads the high score.
+struct GameState
+{
+    PlayState playState = Waiting;
+    int32_t frameCount = 0;       // frames of the current game; stands still while Waiting
+    int32_t spawnInterval = 100;  // a hazard spawns on frames whose frameCount is a multiple of this
+    float hazardSpeed = 0.8f;     // given to each new hazard
+    float pointsPerHazard = 0.0f; // added to score for each hazard that escapes
+    float score = 0.0f;           // the game in progress, or the last game's while Waiting
+    int32_t highScore = 0;        // best whole score, kept in hs.txt
+    int32_t nextSlot = -1;        // ring slot of the latest spawn; -1 before the first
+    Player player;
+    Hazard hazards[MAX_HAZARDS] = {};
+};
+
+#endif // KORVANDEL_GAME_STATE_H

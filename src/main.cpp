@@ -1,0 +1,69 @@
+// main.cpp: Korvandel vIvazod's entry: start-up, the frame loop and shut-down.
+//
+// Start-up acquires window, audio device and music in that order and shut-down releases them in reverse.
+// Each frame runs its stages in one fixed order, which the game's rules depend on: the player's position is
+// read before hazards spawn (so they aim at this frame's cursor), hazards move before the hit test, and a
+// click is looked at after the hit test (so a click in the frame a game ends starts the next one at once).
+
+#include "draw.h"
+#include "game_state.h"
+#include "gameplay.h"
+#include "high_score.h"
+
+static constexpr int SCREEN_WIDTH = 800;
+static constexpr int SCREEN_HEIGHT = 800;
+static constexpr int TARGET_FPS = 240; // every speed and interval in the game is per frame
+static const char WINDOW_TITLE[] = "Korvandel vIvazod";
+static const char MUSIC_FILE[] = "goodmusic.mp3";
+
+// Runs one frame's stages, in their fixed order.
+static void UpdateFrame(GameState *state, Music music)
+{
+    UpdateMusicStream(music);
+    if (state->playState == Playing)
+    {
+        UpdateDifficulty(state);
+    }
+    state->player.position = GetMousePosition();
+    if (state->frameCount % state->spawnInterval == 0 && state->playState == Playing)
+    {
+        SpawnHazard(state);
+    }
+    MoveHazards(state);
+    if (PlayerHit(state))
+    {
+        EndGame(state);
+    }
+    if (state->playState == Waiting && IsMouseButtonPressed(MOUSE_BUTTON_LEFT))
+    {
+        StartGame(state);
+    }
+    DrawFrame(state);
+}
+
+int main(void)
+{
+    InitWindow(SCREEN_WIDTH, SCREEN_HEIGHT, WINDOW_TITLE);
+    InitAudioDevice();
+    Music music = LoadMusicStream(MUSIC_FILE); // loops until unloaded
+    PlayMusicStream(music);
+    SetTargetFPS(TARGET_FPS);
+
+    // The record's start values are the play defaults: Waiting, score and high score 0, interval 100,
+    // speed 0.8.
+    GameState state = {};
+    LoadHighScore(&state);
+    state.player.position = GetMousePosition();
+    ClearHazards(&state);
+
+    while (!WindowShouldClose())
+    {
+        UpdateFrame(&state, music);
+    }
+
+    // Nothing is saved here: a game cut short by closing the window does not count.
+    UnloadMusicStream(music);
+    CloseAudioDevice();
+    CloseWindow();
+    return 0;
+}
