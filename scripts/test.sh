@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
+# platform layer, end-to-end tests in a real X window (Xvfb), the unit and platform tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short smoke run of the benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh test
+jobs="$(nproc)"
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-test -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_SANITIZE=ON -DKORVANDEL_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
+
+if [ -x build-test/bench/run_benchmarks.sh ]; then
+    build-test/bench/run_benchmarks.sh --smoke
+fi

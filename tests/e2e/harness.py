@@ -1,0 +1,201 @@
+"""Runs the real game in a real X window on a private Xvfb server, drives it with xdotool and reads the
+window back with screenshots. Each test gets its own server and its own play folder."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+TITLE = "Korvandel vIvazod"
+BACKGROUND = (0, 240, 0)
+PLAYER = (0, 82, 172)
+HAZARD = (230, 41, 55)
+TEXT = (80, 80, 80)
+
+
+class Picture:
+    """An RGB picture read from a binary PPM."""
+
+    def __init__(self, ppm):
+        fields = []
+        position = 0
+        while len(fields) < 4:
+            while ppm[position : position + 1].isspace():
+                position += 1
+            if ppm[position : position + 1] == b"#":
+                position = ppm.index(b"\n", position)
+                continue
+            end = position
+            while not ppm[end : end + 1].isspace():
+                end += 1
+            fields.append(ppm[position:end])
+            position = end
+        assert fields[0] == b"P6" and fields[3] == b"255", fields
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[position + 1 :]
+
+    def pixel(self, x, y):
+        offset = (y * self.width + x) * 3
+        return tuple(self.data[offset : offset + 3])
+
+    def pixels_of(self, colour, box=None):
+        """The (x, y) of every pixel of exactly this colour, within box = (left, top, right, bottom)."""
+        left, top, right, bottom = box or (0, 0, self.width, self.height)
+        found = []
+        for y in range(top, bottom):
+            row = self.data[(y * self.width + left) * 3 : (y * self.width + right) * 3]
+            for x in range(right - left):
+                if tuple(row[x * 3 : x * 3 + 3]) == colour:
+                    found.append((left + x, y))
+        return found
+
+    def bounds_of(self, colour, box=None):
+        """(left, top, right, bottom), exclusive, of the pixels of this colour, or None."""
+        found = self.pixels_of(colour, box)
+        if not found:
+            return None
+        xs = [x for x, _ in found]
+        ys = [y for _, y in found]
+        return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+    def save_png(self, path):
+        subprocess.run(["convert", "ppm:-", path], input=self.header() + self.data, check=True)
+
+    def header(self):
+        return b"P6\n%d %d\n255\n" % (self.width, self.height)
+
+
+class GameTest(unittest.TestCase):
+    """Base of the end-to-end tests: an Xvfb server per test, the game started in a fresh play folder."""
+
+    binary = None
+    assets = None
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="korvandel-e2e-")
+        self.game = None
+        self.xvfb = None
+        self.start_display()
+
+    def tearDown(self):
+        if self.game is not None and self.game.poll() is None:
+            self.game.kill()
+            self.game.wait()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x1024x24", "-nolisten", "tcp"],
+            pass_fds=[write_end],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        self.assertTrue(number, "Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number, SDL_AUDIODRIVER="dummy")
+
+    def start_game(self, high_score="0", music=True, env=None):
+        """Starts the game in the play folder, waits for its window and returns the window id."""
+        if high_score is not None:
+            with open(os.path.join(self.folder, "hs.txt"), "w") as out:
+                out.write(high_score)
+        music_file = os.path.join(self.assets, "goodmusic.mp3")
+        if music and os.path.exists(music_file):
+            shutil.copy(music_file, self.folder)
+        self.log_path = os.path.join(self.folder, "game.log")
+        self.game = subprocess.Popen(
+            [self.binary],
+            cwd=self.folder,
+            env=dict(self.env, **(env or {})),
+            stdout=open(self.log_path, "w"),
+            stderr=subprocess.STDOUT,
+        )
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            found = self.xdotool("search", "--name", TITLE, check=False)
+            if found.strip():
+                self.window = found.split()[0]
+                time.sleep(0.3)  # let it present a few frames
+                return self.window
+            self.assertIsNone(self.game.poll(), "the game exited early:\n" + self.log())
+            time.sleep(0.05)
+        self.fail("no window titled %r appeared" % TITLE)
+
+    def xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check:
+            self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def window_origin(self):
+        """The window's top-left corner on the screen."""
+        geometry = dict(
+            line.split("=") for line in self.xdotool("getwindowgeometry", "--shell", self.window).split()
+        )
+        return int(geometry["X"]), int(geometry["Y"]), int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+    def move_mouse(self, x, y):
+        """Moves the cursor to (x, y) inside the window."""
+        self.xdotool("mousemove", "--window", self.window, str(x), str(y))
+
+    def click(self):
+        self.xdotool("click", "1")
+
+    def key(self, name):
+        self.xdotool("key", "--window", self.window, name)
+
+    def screenshot(self):
+        """The window's picture as the X server shows it."""
+        ppm = subprocess.run(
+            ["import", "-window", self.window, "ppm:-"], env=self.env, capture_output=True, check=True
+        ).stdout
+        return Picture(ppm)
+
+    def wait_for(self, condition, seconds, what):
+        """Takes screenshots until condition(picture) holds; returns that picture."""
+        deadline = time.monotonic() + seconds
+        while True:
+            picture = self.screenshot()
+            if condition(picture):
+                return picture
+            if time.monotonic() > deadline:
+                self.fail("timed out waiting for " + what)
+            time.sleep(0.02)
+
+    def wait_exit(self, seconds=10):
+        return self.game.wait(timeout=seconds)
+
+    def log(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def read_play_file(self, name):
+        path = os.path.join(self.folder, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as source:
+            return source.read()
+
+    def save_evidence(self, picture, name):
+        """Keeps a screenshot where a developer can look at it, when E2E_SCREENSHOTS names a folder."""
+        folder = os.environ.get("E2E_SCREENSHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            picture.save_png(os.path.join(folder, name))
+
+
+def main():
+    """Entry of every test file: test.py BINARY ASSETS_FOLDER."""
+    import sys
+
+    GameTest.binary = os.path.abspath(sys.argv[1])
+    GameTest.assets = os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,54 @@
+"""The high score across runs: written at the end of a game, shown after "High Score: " at the next start,
+and untouched by a kill in the middle of a game."""
+
+import os
+import signal
+import sys
+
+from harness import PLAYER, TEXT, GameTest, main
+
+HIGH_SCORE_BOX = (400, 0, 800, 60)
+PROMPT_BOX = (0, 390, 800, 430)
+
+
+class HighScoreTest(GameTest):
+    def high_score_picture(self, high_score):
+        """The pixels of the high-score text in a fresh run started with this hs.txt."""
+        self.start_game(high_score=high_score, music=False)
+        picture = self.wait_for(lambda p: p.bounds_of(TEXT, HIGH_SCORE_BOX), 5, "the high score")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        return picture.pixels_of(TEXT, HIGH_SCORE_BOX)
+
+    def test_a_finished_game_is_read_back_at_the_next_start(self):
+        zero = self.high_score_picture("0")
+        self.assertNotEqual(self.high_score_picture("80"), zero)
+
+        # A negative number is shown with its sign and replaced at the end of the first game.
+        self.assertNotEqual(self.high_score_picture("-1"), zero)
+        self.start_game(high_score="-1", music=False)
+        self.move_mouse(400, 300)
+        self.wait_for(lambda p: p.pixel(400, 300) == PLAYER, 5, "the disc at the cursor")
+        self.click()
+        self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
+        self.wait_for(lambda p: p.bounds_of(TEXT, PROMPT_BOX), 30, "the end of the game")
+        self.assertEqual(self.read_play_file("hs.txt"), b"0")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+        self.assertEqual(self.high_score_picture(None), zero)
+
+    def test_a_kill_in_the_middle_of_a_game_leaves_the_file(self):
+        self.start_game(high_score="57", music=False)
+        self.move_mouse(400, 300)
+        self.click()
+        self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
+        self.game.send_signal(signal.SIGKILL)
+        self.game.wait()
+        self.assertEqual(self.read_play_file("hs.txt"), b"57")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "hs.txt.new")))
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.dirname(__file__))
+    main()
