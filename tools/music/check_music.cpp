@@ -42,6 +42,16 @@ void ReportSeam(const char *name, const std::vector<float> &x)
     // Level on either side of the wrap over 10 ms windows.
     const long w = 441;
     const double tailRms = Rms(x, n - w, w), headRms = Rms(x, 0, w);
+    // A click would stand out against the jumps just around it, so compare with the 5 ms either side.
+    std::vector<float> local;
+    for (long i = 1; i <= 220; ++i)
+    {
+        local.push_back(jumps[i - 1]);
+        local.push_back(jumps[n - 1 - i]);
+    }
+    std::sort(local.begin(), local.end());
+    std::printf("near seam %s: jumps within 5 ms either side: median %.5f, max %.5f\n", name,
+                local[local.size() / 2], local.back());
     // The wrap is a downbeat, so compare it with the other bar lines, which carry the same kind of onset.
     std::vector<float> barJumps;
     for (long k = BAR_FRAMES; k < n; k += BAR_FRAMES)

@@ -24,7 +24,10 @@ constexpr int BAR_COUNT = 32;
 constexpr long TOTAL_FRAMES = BAR_FRAMES * BAR_COUNT;
 static_assert(SAMPLE_RATE * 60L % (BPM * 4L) == 0, "a sixteenth must be a whole number of frames");
 
-constexpr double TARGET_LUFS = -16.0;
+// lame's encode comes out 0.45 dB quieter than its input (measured with both lame --decode and mpg123),
+// so the render aims that much higher and the MP3 the game plays lands on -16 LUFS.
+constexpr double ENCODER_GAIN_DB = -0.45;
+constexpr double TARGET_LUFS = -16.0 - ENCODER_GAIN_DB;
 constexpr double CEILING_DBTP = -1.2; // a little under -1 so the MP3 decode stays near -1 dBTP
 
 // ---------------------------------------------------------------- small building blocks
@@ -179,7 +182,7 @@ void RenderKick(Bus &b, long pos, double vel)
 void RenderSnare(Bus &b, long pos, double vel, uint32_t seed)
 {
     Rng rng{seed * 2654435761u + 17u};
-    Svf hp, bp;
+    Svf hp, bp, lp;
     const long len = Frames(0.32);
     double phase = 0.0;
     for (long i = 0; i < len; ++i)
@@ -191,7 +194,7 @@ void RenderSnare(Bus &b, long pos, double vel, uint32_t seed)
         const double n = NextBipolar(rng);
         const double rattle = SvfTick(hp, n, 1400.0, 0.7).high;
         const double ring = SvfTick(bp, n, 4200.0, 1.5).band;
-        const double noise = (0.75 * rattle + 0.5 * ring) * std::exp(-t / 0.11);
+        const double noise = SvfTick(lp, 0.75 * rattle + 0.5 * ring, 9000.0, 0.7).low * std::exp(-t / 0.11);
         const double fade = t < 0.28 ? 1.0 : (0.32 - t) / 0.04;
         const double s = (0.8 * body + 0.9 * noise) * attack * fade * vel;
         Add(b, pos + i, s, s);
@@ -201,7 +204,7 @@ void RenderSnare(Bus &b, long pos, double vel, uint32_t seed)
 void RenderHat(Bus &b, long pos, double vel, double decay, double pan, uint32_t seed)
 {
     Rng rng{seed * 747796405u + 2891336453u};
-    Svf hp, bp;
+    Svf hp, bp, lp;
     const long len = Frames(decay * 6.0);
     double gl = 0.0, gr = 0.0;
     PanGains(pan, gl, gr);
@@ -213,7 +216,8 @@ void RenderHat(Bus &b, long pos, double vel, double decay, double pan, uint32_t 
         const double sheen = SvfTick(bp, n, 10500.0, 2.0).band;
         const double env =
             std::min(1.0, t / 0.0008) * std::exp(-t / decay) * (1.0 - static_cast<double>(i) / len);
-        const double s = (0.7 * air + 0.5 * sheen) * env * vel;
+        // Roll off the top octave: it only adds hiss and is where MP3 spends bits worst.
+        const double s = SvfTick(lp, 0.7 * air + 0.5 * sheen, 12500.0, 0.7).low * env * vel;
         Add(b, pos + i, s * gl, s * gr);
     }
 }
@@ -221,7 +225,7 @@ void RenderHat(Bus &b, long pos, double vel, double decay, double pan, uint32_t 
 void RenderCrash(Bus &b, long pos, double vel, uint32_t seed)
 {
     Rng rngL{seed * 2246822519u + 3u}, rngR{seed * 3266489917u + 7u};
-    Svf hpL, hpR, bpL, bpR;
+    Svf hpL, hpR, bpL, bpR, lpL, lpR;
     const long len = Frames(2.2);
     for (long i = 0; i < len; ++i)
     {
@@ -229,8 +233,14 @@ void RenderCrash(Bus &b, long pos, double vel, uint32_t seed)
         const double env =
             std::min(1.0, t / 0.001) * std::exp(-t / 0.55) * (1.0 - static_cast<double>(i) / len);
         const double nl = NextBipolar(rngL), nr = NextBipolar(rngR);
-        const double l = SvfTick(hpL, nl, 4500.0, 0.7).high + 0.6 * SvfTick(bpL, nl, 7200.0, 3.0).band;
-        const double r = SvfTick(hpR, nr, 4500.0, 0.7).high + 0.6 * SvfTick(bpR, nr, 7400.0, 3.0).band;
+        const double l =
+            SvfTick(lpL, SvfTick(hpL, nl, 4500.0, 0.7).high + 0.6 * SvfTick(bpL, nl, 7200.0, 3.0).band,
+                    11000.0, 0.7)
+                .low;
+        const double r =
+            SvfTick(lpR, SvfTick(hpR, nr, 4500.0, 0.7).high + 0.6 * SvfTick(bpR, nr, 7400.0, 3.0).band,
+                    11000.0, 0.7)
+                .low;
         Add(b, pos + i, l * env * vel, r * env * vel);
     }
 }

@@ -23,4 +23,9 @@ echo "== rendered WAV"
 echo "== MP3 decoded by lame (honours the gapless info)"
 lame --quiet --decode "$repo/assets/goodmusic.mp3" "$work/decoded.wav"
 "$work/check_music" "$work/decoded.wav" --against "$work/goodmusic.wav"
+if command -v mpg123 >/dev/null; then
+    echo "== MP3 decoded by mpg123"
+    mpg123 -q -w "$work/decoded_mpg123.wav" "$repo/assets/goodmusic.mp3"
+    "$work/check_music" "$work/decoded_mpg123.wav" --against "$work/goodmusic.wav"
+fi
 ls -l "$repo/assets/goodmusic.mp3"
