@@ -1,0 +1,422 @@
+// core.cpp: the window, input, frame pacing, random numbers and the log.
+//
+// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture,
+// gathers the SDL events that arrived meanwhile and sleeps until the frame's deadline. Input is only ever
+// read from the events gathered there, so the game sees one consistent snapshot per frame: events update
+// a "pending" record, and the end of the gather publishes it.
+
+#include "core.h"
+#include "picture.h"
+#include "screenshot.h"
+
+#include "raylib.h"
+
+#include <SDL.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+
+constexpr int MOUSE_BUTTONS = 3; // raylib's left, right and middle
+
+// What the events of the frame in progress have said so far.
+struct PendingInput
+{
+    Vector2 mouse;
+    bool pressed[MOUSE_BUTTONS];
+    int screenshots; // F12 presses
+};
+
+struct Core
+{
+    SDL_Window *window;
+    int width;
+    int height;
+    PendingInput pending;
+    Vector2 mouse;               // published at the end of the previous frame
+    bool pressed[MOUSE_BUTTONS]; // published at the end of the previous frame
+    bool closeRequested;
+    FramePacer pacer;
+    uint64_t randomState;
+};
+
+Core core = {};
+
+// The time on CLOCK_MONOTONIC in nanoseconds.
+int64_t MonotonicNs(void)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
+}
+
+// Sleeps until the CLOCK_MONOTONIC time `deadlineNs`, resuming after signals.
+void SleepUntil(int64_t deadlineNs)
+{
+    timespec deadline = {};
+    deadline.tv_sec = (time_t)(deadlineNs / 1000000000);
+    deadline.tv_nsec = (long)(deadlineNs % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
+    {
+    }
+}
+
+// The raylib button number of an SDL button, or -1 for one the layer does not report.
+int RaylibButton(Uint8 sdlButton)
+{
+    switch (sdlButton)
+    {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// Folds one SDL event into the pending input or the close flag.
+void HandleEvent(const SDL_Event &event)
+{
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        core.closeRequested = true;
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+        {
+            core.closeRequested = true;
+        }
+        else if (event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0)
+        {
+            core.pending.screenshots++;
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        core.pending.mouse = Vector2{(float)event.motion.x, (float)event.motion.y};
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    {
+        const int button = RaylibButton(event.button.button);
+        if (button >= 0)
+        {
+            core.pending.pressed[button] = true;
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            core.closeRequested = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window system may have dropped what we showed: send it all again.
+            RequestFullPresent();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Reads every waiting event and publishes the input the next frame sees.
+void GatherInput(void)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        HandleEvent(event);
+    }
+    core.mouse = core.pending.mouse;
+    for (int i = 0; i < MOUSE_BUTTONS; ++i)
+    {
+        core.pressed[i] = core.pending.pressed[i];
+        core.pending.pressed[i] = false;
+    }
+}
+
+// The next 64 random bits (SplitMix64: tiny, fast, and passes the usual statistical batteries).
+uint64_t NextRandom(void)
+{
+    core.randomState += 0x9E3779B97F4A7C15u;
+    uint64_t z = core.randomState;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+// Puts the window state back to what it is before InitWindow, keeping the random generator.
+void ResetWindowState(void)
+{
+    const uint64_t randomState = core.randomState;
+    core = Core{};
+    core.randomState = randomState;
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------------------------------------
+// Log
+//----------------------------------------------------------------------------------------------------------
+
+// Writes one "LEVEL: text" line to stdout; a fatal line ends the process.
+void TraceLog(int logLevel, const char *text, ...)
+{
+    const char *level = nullptr;
+    switch (logLevel)
+    {
+    case LOG_INFO:
+        level = "INFO";
+        break;
+    case LOG_WARNING:
+        level = "WARNING";
+        break;
+    case LOG_ERROR:
+        level = "ERROR";
+        break;
+    case LOG_FATAL:
+        level = "FATAL";
+        break;
+    default:
+        return;
+    }
+    // One lock for the whole line, so a line from another thread cannot split it.
+    flockfile(stdout);
+    fputs(level, stdout);
+    fputs(": ", stdout);
+    if (text != nullptr)
+    {
+        va_list args;
+        va_start(args, text);
+        vfprintf(stdout, text, args);
+        va_end(args);
+    }
+    fputc('\n', stdout);
+    fflush(stdout);
+    funlockfile(stdout);
+    if (logLevel == LOG_FATAL)
+    {
+        exit(1);
+    }
+}
+
+//----------------------------------------------------------------------------------------------------------
+// Window
+//----------------------------------------------------------------------------------------------------------
+
+// Opens the window and its picture, or ends the process with the fatal line.
+void InitWindow(int width, int height, const char *title)
+{
+    if (core.window != nullptr)
+    {
+        TraceLog(LOG_WARNING, "SYSTEM: Window is already open");
+        return;
+    }
+    // SDL's software framebuffer: under Xvfb its OpenGL path costs many times the CPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (width <= 0 || height <= 0)
+    {
+        TraceLog(LOG_WARNING, "DISPLAY: Invalid window size %d x %d", width, height);
+        TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
+        SDL_Quit();
+        TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
+    }
+    SDL_Window *window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    if (window == nullptr || !InitPicture(window, width, height))
+    {
+        TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
+        if (window != nullptr)
+        {
+            SDL_DestroyWindow(window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+        TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
+    }
+    ResetWindowState();
+    core.window = window;
+    core.width = width;
+    core.height = height;
+    timespec wall = {};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    SeedRandom(((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec) ^ (uint64_t)MonotonicNs());
+    TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
+             SDL_GetCurrentVideoDriver());
+}
+
+// Closes the window and releases what InitWindow acquired.
+void CloseWindow(void)
+{
+    if (core.window == nullptr)
+    {
+        return;
+    }
+    FreePicture();
+    SDL_DestroyWindow(core.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    {
+        SDL_Quit();
+    }
+    ResetWindowState();
+    TraceLog(LOG_INFO, "DISPLAY: Window closed");
+}
+
+// True once closing was asked for; waits out a minimised window.
+bool WindowShouldClose(void)
+{
+    if (core.window == nullptr)
+    {
+        return true;
+    }
+    // Nothing in the frame loop may advance while minimised, so block here rather than spin.
+    while (!core.closeRequested && (SDL_GetWindowFlags(core.window) & SDL_WINDOW_MINIMIZED) != 0)
+    {
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0)
+        {
+            break;
+        }
+        HandleEvent(event);
+    }
+    return core.closeRequested;
+}
+
+// The window's width as given to InitWindow.
+int GetScreenWidth(void)
+{
+    return core.width;
+}
+
+// The window's height as given to InitWindow.
+int GetScreenHeight(void)
+{
+    return core.height;
+}
+
+//----------------------------------------------------------------------------------------------------------
+// Frame pacing and drawing
+//----------------------------------------------------------------------------------------------------------
+
+// Works out the deadline of the frame ending now (see core.h).
+int64_t NextFrameDeadline(FramePacer *pacer, int64_t nowNs)
+{
+    if (pacer->fps <= 0)
+    {
+        return nowNs;
+    }
+    if (!pacer->started)
+    {
+        pacer->started = true;
+        pacer->startNs = nowNs;
+        pacer->frame = 0;
+    }
+    pacer->frame++;
+    const int64_t deadline = pacer->startNs + pacer->frame * 1000000000 / pacer->fps;
+    if (nowNs - deadline > 1000000000 / pacer->fps)
+    {
+        pacer->startNs = nowNs;
+        pacer->frame = 0;
+        return nowNs;
+    }
+    return deadline;
+}
+
+// Sets the frame rate EndDrawing holds; a new schedule starts with the next frame.
+void SetTargetFPS(int fps)
+{
+    core.pacer.fps = fps;
+    core.pacer.started = false;
+}
+
+// Starts a frame; the picture keeps the previous frame until drawn over.
+void BeginDrawing(void) {}
+
+// Shows the picture, gathers input (saving screenshots asked for), then waits for the frame's deadline.
+void EndDrawing(void)
+{
+    if (core.window == nullptr)
+    {
+        return;
+    }
+    PresentPicture(core.window);
+    GatherInput();
+    for (; core.pending.screenshots > 0; core.pending.screenshots--)
+    {
+        SaveScreenshot();
+    }
+    if (core.pacer.fps > 0)
+    {
+        const int64_t now = MonotonicNs();
+        const int64_t deadline = NextFrameDeadline(&core.pacer, now);
+        if (deadline > now)
+        {
+            SleepUntil(deadline);
+        }
+    }
+}
+
+//----------------------------------------------------------------------------------------------------------
+// Input
+//----------------------------------------------------------------------------------------------------------
+
+// The cursor position gathered at the end of the previous frame.
+Vector2 GetMousePosition(void)
+{
+    return core.mouse;
+}
+
+// True in the frame after a press of the button.
+bool IsMouseButtonPressed(int button)
+{
+    return button >= 0 && button < MOUSE_BUTTONS && core.pressed[button];
+}
+
+//----------------------------------------------------------------------------------------------------------
+// Random numbers
+//----------------------------------------------------------------------------------------------------------
+
+// Restarts the generator from `seed`.
+void SeedRandom(uint64_t seed)
+{
+    core.randomState = seed;
+}
+
+// A uniform integer in [min, max] (either order).
+int GetRandomValue(int min, int max)
+{
+    if (min > max)
+    {
+        const int swap = min;
+        min = max;
+        max = swap;
+    }
+    const uint64_t span = (uint64_t)((int64_t)max - (int64_t)min) + 1; // 1 to 2^32
+    // Reject the lowest (2^64 mod span) values so that every residue is equally likely.
+    const uint64_t reject = (0 - span) % span;
+    uint64_t bits = NextRandom();
+    while (bits < reject)
+    {
+        bits = NextRandom();
+    }
+    return (int)((int64_t)min + (int64_t)(bits % span));
+}

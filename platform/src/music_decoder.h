@@ -1,0 +1,41 @@
+// music_decoder.h: MP3 files as endless, gapless, interleaved 16-bit stereo PCM at 44100 Hz.
+//
+// One "pass" is the whole file decoded once with the encoder's delay and padding removed (the gapless
+// information LAME writes), so looping passes back to back reproduces the composed audio with no gap. A
+// file whose data breaks off partway ends its pass where decoding stopped: looping then repeats what did
+// decode.
+
+#ifndef KORVANDEL_MUSIC_DECODER_H
+#define KORVANDEL_MUSIC_DECODER_H
+
+#include <cstdint>
+
+typedef struct mpg123_handle_struct mpg123_handle;
+
+constexpr int MUSIC_SAMPLE_RATE = 44100;
+constexpr int MUSIC_CHANNELS = 2;
+
+struct MusicDecoder
+{
+    mpg123_handle *handle;   // NULL when closed
+    unsigned int frameCount; // length of one pass the file declares (0 if unknown)
+    int64_t passFrames;      // frames delivered so far in the current pass
+    int64_t passes;          // passes completed since opening or rewinding
+};
+
+// Opens an MP3 file; false (and a closed decoder) if it is missing, not a regular file, empty or yields no
+// audio at all.
+bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName);
+
+// Closes the decoder; a closed decoder may be closed again.
+void CloseMusicDecoder(MusicDecoder *decoder);
+
+// Goes back to the start of the first pass.
+void RewindMusicDecoder(MusicDecoder *decoder);
+
+// Writes up to `frames` frames (2 samples each) to `out`. Looping, a pass's end continues with the next
+// pass's start within the same call, so it returns `frames` unless the file stopped decoding at all; not
+// looping, it stops at the end of the pass (returning fewer, then 0 until rewound).
+int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop);
+
+#endif // KORVANDEL_MUSIC_DECODER_H

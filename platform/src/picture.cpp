@@ -1,0 +1,262 @@
+// picture.cpp: the software picture, its change tracking, and showing it in the window.
+
+#include "picture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+constexpr int TILE_SIZE = 16; // pixels per side of a change-tracking tile
+
+struct Picture
+{
+    SDL_Surface *surface; // our pixels, 0x00RRGGBB
+    PictureView view;
+    int tilesX;
+    int tilesY;
+    uint8_t *drawnSinceClear; // tilesX * tilesY flags
+    uint8_t *changed;         // tilesX * tilesY flags
+    SDL_Rect *rects;          // room for one rectangle per tile
+    bool uniform;             // outside drawnSinceClear, every pixel is clearPixel
+    uint32_t clearPixel;
+    bool presentAll;
+    SDL_Surface *shownSurface; // the window surface last presented to
+};
+
+Picture picture = {};
+
+// Flags the tiles covering [x0, x1) x [y0, y1) (non-empty, inside the picture) in `tiles`.
+void MarkTiles(uint8_t *tiles, int x0, int y0, int x1, int y1)
+{
+    const int tx0 = x0 / TILE_SIZE;
+    const int tx1 = (x1 - 1) / TILE_SIZE;
+    for (int ty = y0 / TILE_SIZE; ty <= (y1 - 1) / TILE_SIZE; ++ty)
+    {
+        memset(tiles + ty * picture.tilesX + tx0, 1, (size_t)(tx1 - tx0 + 1));
+    }
+}
+
+// The pixel rectangle of tiles [tx0, tx1) in tile row ty, clipped to the picture.
+SDL_Rect TileRunRect(int tx0, int tx1, int ty)
+{
+    SDL_Rect rect;
+    rect.x = tx0 * TILE_SIZE;
+    rect.y = ty * TILE_SIZE;
+    rect.w = SDL_min(tx1 * TILE_SIZE, picture.view.width) - rect.x;
+    rect.h = SDL_min((ty + 1) * TILE_SIZE, picture.view.height) - rect.y;
+    return rect;
+}
+
+// Turns the flagged tiles into few rectangles: runs along each tile row, each stacked onto the same run
+// of the row above when there is one. Returns how many were written to picture.rects.
+int CollectRects(const uint8_t *tiles)
+{
+    int count = 0;
+    int live = 0; // rects before this index end above the current row and can no longer grow
+    for (int ty = 0; ty < picture.tilesY; ++ty)
+    {
+        const uint8_t *row = tiles + ty * picture.tilesX;
+        for (int tx = 0; tx < picture.tilesX;)
+        {
+            if (row[tx] == 0)
+            {
+                ++tx;
+                continue;
+            }
+            const int start = tx;
+            while (tx < picture.tilesX && row[tx] != 0)
+            {
+                ++tx;
+            }
+            const SDL_Rect rect = TileRunRect(start, tx, ty);
+            bool stacked = false;
+            for (int i = live; i < count && !stacked; ++i)
+            {
+                SDL_Rect &above = picture.rects[i];
+                if (above.y + above.h == rect.y && above.x == rect.x && above.w == rect.w)
+                {
+                    above.h += rect.h;
+                    stacked = true;
+                }
+            }
+            if (!stacked)
+            {
+                picture.rects[count++] = rect;
+            }
+        }
+        const int rowBottom = SDL_min((ty + 1) * TILE_SIZE, picture.view.height);
+        while (live < count && picture.rects[live].y + picture.rects[live].h != rowBottom)
+        {
+            ++live;
+        }
+    }
+    return count;
+}
+
+// Fills every pixel of the flagged tiles with `pixel`.
+void FillTiles(const uint8_t *tiles, uint32_t pixel)
+{
+    const Color color = {(unsigned char)(pixel >> 16), (unsigned char)(pixel >> 8), (unsigned char)pixel,
+                         255};
+    const int count = CollectRects(tiles);
+    for (int i = 0; i < count; ++i)
+    {
+        const SDL_Rect &rect = picture.rects[i];
+        for (int y = rect.y; y < rect.y + rect.h; ++y)
+        {
+            FillPixels(picture.view.pixels + y * picture.view.pitch + rect.x, rect.w, color);
+        }
+    }
+}
+
+} // namespace
+
+// Allocates the picture and its tile grids for a window of width x height.
+bool InitPicture(SDL_Window *window, int width, int height)
+{
+    if (SDL_GetWindowSurface(window) == nullptr)
+    {
+        return false;
+    }
+    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+    if (surface == nullptr)
+    {
+        return false;
+    }
+    picture = Picture{};
+    picture.surface = surface;
+    picture.view = PictureView{(uint32_t *)surface->pixels, width, height, surface->pitch / 4};
+    picture.tilesX = (width + TILE_SIZE - 1) / TILE_SIZE;
+    picture.tilesY = (height + TILE_SIZE - 1) / TILE_SIZE;
+    const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
+    picture.drawnSinceClear = (uint8_t *)calloc(tiles, 2);
+    picture.rects = (SDL_Rect *)calloc(tiles, sizeof(SDL_Rect));
+    if (picture.drawnSinceClear == nullptr || picture.rects == nullptr)
+    {
+        FreePicture();
+        return false;
+    }
+    picture.changed = picture.drawnSinceClear + tiles;
+    // A black start, like a fresh window, held to the same "uniform" rule as any cleared picture.
+    memset(surface->pixels, 0, (size_t)surface->pitch * (size_t)height);
+    picture.uniform = true;
+    picture.clearPixel = 0;
+    picture.presentAll = true;
+    return true;
+}
+
+// Frees the picture and its grids.
+void FreePicture(void)
+{
+    if (picture.surface != nullptr)
+    {
+        SDL_FreeSurface(picture.surface);
+    }
+    free(picture.drawnSinceClear);
+    free(picture.rects);
+    picture = Picture{};
+}
+
+// The picture's pixels.
+PictureView GetPictureView(void)
+{
+    return picture.view;
+}
+
+// Flags painted pixels for the next clear and the next present.
+void MarkPictureDrawn(int x0, int y0, int x1, int y1)
+{
+    if (x0 >= x1 || y0 >= y1)
+    {
+        return;
+    }
+    MarkTiles(picture.drawnSinceClear, x0, y0, x1, y1);
+    MarkTiles(picture.changed, x0, y0, x1, y1);
+}
+
+// Fills the picture with the colour (its alpha is ignored, as a clear has nothing to blend with).
+void ClearPicture(Color color)
+{
+    if (picture.view.pixels == nullptr)
+    {
+        return;
+    }
+    const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
+    const uint32_t pixel = PackColor(color);
+    if (picture.uniform && pixel == picture.clearPixel)
+    {
+        FillTiles(picture.drawnSinceClear, pixel);
+        for (size_t i = 0; i < tiles; ++i)
+        {
+            picture.changed[i] |= picture.drawnSinceClear[i];
+        }
+    }
+    else
+    {
+        color.a = 255;
+        for (int y = 0; y < picture.view.height; ++y)
+        {
+            FillPixels(picture.view.pixels + y * picture.view.pitch, picture.view.width, color);
+        }
+        memset(picture.changed, 1, tiles);
+        picture.uniform = true;
+        picture.clearPixel = pixel;
+    }
+    memset(picture.drawnSinceClear, 0, tiles);
+}
+
+// Sends the changed tiles (or everything, when asked) to the window.
+void PresentPicture(SDL_Window *window)
+{
+    SDL_Surface *target = SDL_GetWindowSurface(window);
+    if (target == nullptr || picture.surface == nullptr)
+    {
+        return;
+    }
+    if (target != picture.shownSurface)
+    {
+        picture.shownSurface = target;
+        picture.presentAll = true;
+    }
+    const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
+    if (picture.presentAll)
+    {
+        SDL_BlitSurface(picture.surface, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(window);
+    }
+    else
+    {
+        const int count = CollectRects(picture.changed);
+        for (int i = 0; i < count; ++i)
+        {
+            SDL_Rect where = picture.rects[i];
+            SDL_BlitSurface(picture.surface, &picture.rects[i], target, &where);
+        }
+        if (count > 0)
+        {
+            SDL_UpdateWindowSurfaceRects(window, picture.rects, count);
+        }
+    }
+    picture.presentAll = false;
+    memset(picture.changed, 0, tiles);
+}
+
+// Asks the next present to send the whole picture.
+void RequestFullPresent(void)
+{
+    picture.presentAll = true;
+}
+
+// Reads one pixel back as an opaque colour; black outside the picture.
+Color GetPicturePixel(int x, int y)
+{
+    if (picture.view.pixels == nullptr || x < 0 || y < 0 || x >= picture.view.width ||
+        y >= picture.view.height)
+    {
+        return Color{0, 0, 0, 255};
+    }
+    const uint32_t pixel = picture.view.pixels[y * picture.view.pitch + x];
+    return Color{(unsigned char)(pixel >> 16), (unsigned char)(pixel >> 8), (unsigned char)pixel, 255};
+}

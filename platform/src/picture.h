@@ -1,0 +1,82 @@
+// picture.h: the off-screen picture that drawing paints into and EndDrawing shows.
+//
+// The picture is our own 32-bit buffer (0x00RRGGBB), drawn in software. Showing it copies only what changed
+// since the last frame to the window: the scene is a flat background with a few discs and some text, so
+// most of the window stays as it was. Changes are tracked on a grid of tiles, in two sets:
+//  - "drawn since clear": tiles painted since the last ClearBackground. A ClearBackground of the same colour
+//    as the last one only needs to repaint these, as every other tile still holds that colour.
+//  - "changed": tiles that may differ from what the window shows; EndDrawing sends just these.
+
+#ifndef KORVANDEL_PICTURE_H
+#define KORVANDEL_PICTURE_H
+
+#include "raylib.h"
+
+#include <SDL.h>
+#include <cstdint>
+
+// A view of the picture's pixels; pixels is NULL while there is no window.
+struct PictureView
+{
+    uint32_t *pixels; // row y starts at pixels + y * pitch
+    int width;
+    int height;
+    int pitch; // in pixels
+};
+
+// Creates the picture for a window of the given size; false if it cannot be made.
+bool InitPicture(SDL_Window *window, int width, int height);
+
+// Releases the picture.
+void FreePicture(void);
+
+// The picture's pixels (pixels NULL when there is none).
+PictureView GetPictureView(void);
+
+// Records that the pixels in [x0, x1) x [y0, y1) (already clipped to the picture) have been painted.
+void MarkPictureDrawn(int x0, int y0, int x1, int y1);
+
+// Fills the whole picture with the colour, repainting only what was drawn since the last clear if the
+// colour is the same.
+void ClearPicture(Color color);
+
+// Copies the changed parts of the picture to the window and shows them.
+void PresentPicture(SDL_Window *window);
+
+// Makes the next PresentPicture send the whole picture (the window's content was lost or replaced).
+void RequestFullPresent(void);
+
+// The colour of one pixel of the picture, alpha 255; for tests and screenshots.
+Color GetPicturePixel(int x, int y);
+
+// The picture's packing of an opaque colour.
+inline uint32_t PackColor(Color color)
+{
+    return (uint32_t)color.r << 16 | (uint32_t)color.g << 8 | (uint32_t)color.b;
+}
+
+// Paints `count` pixels from `row` with the colour, blending by its alpha (255 replaces, 0 leaves as is).
+inline void FillPixels(uint32_t *row, int count, Color color)
+{
+    if (color.a == 255)
+    {
+        const uint32_t packed = PackColor(color);
+        for (int i = 0; i < count; ++i)
+        {
+            row[i] = packed;
+        }
+        return;
+    }
+    const uint32_t alpha = color.a;
+    const uint32_t keep = 255 - alpha;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint32_t old = row[i];
+        const uint32_t r = ((old >> 16 & 0xFF) * keep + color.r * alpha + 127) / 255;
+        const uint32_t g = ((old >> 8 & 0xFF) * keep + color.g * alpha + 127) / 255;
+        const uint32_t b = ((old & 0xFF) * keep + color.b * alpha + 127) / 255;
+        row[i] = r << 16 | g << 8 | b;
+    }
+}
+
+#endif // KORVANDEL_PICTURE_H

@@ -1,0 +1,106 @@
+// screenshot.cpp: F12's PNG of the picture, under the first free number, never over an existing file.
+
+#include "screenshot.h"
+#include "picture.h"
+
+#include "raylib.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int SCREENSHOT_NUMBERS = 1000; // screenshot000.png to screenshot999.png
+
+// Creates the first free "screenshotNNN.png" exclusively (so a file appearing meanwhile is not clobbered);
+// returns its descriptor and fills `name` and `number`, or -1.
+int CreateScreenshotFile(char *name, size_t nameSize, int *number)
+{
+    for (int n = 0; n < SCREENSHOT_NUMBERS; ++n)
+    {
+        snprintf(name, nameSize, "screenshot%03d.png", n);
+        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            *number = n;
+            return fd;
+        }
+        if (errno != EEXIST)
+        {
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be created: %s", name, strerror(errno));
+            return -1;
+        }
+    }
+    TraceLog(LOG_WARNING, "SYSTEM: Screenshot not saved: screenshot000.png to screenshot%03d.png all exist",
+             SCREENSHOT_NUMBERS - 1);
+    return -1;
+}
+
+} // namespace
+
+// Saves the picture as the next numbered PNG.
+int SaveScreenshot(void)
+{
+    const PictureView view = GetPictureView();
+    if (view.pixels == nullptr)
+    {
+        return -1;
+    }
+    // Our pixels carry no alpha, and PNG wants bytes in R, G, B order: repack into rows of RGB.
+    const size_t rowBytes = (size_t)view.width * 3;
+    uint8_t *rgb = (uint8_t *)malloc(rowBytes * (size_t)view.height);
+    if (rgb == nullptr)
+    {
+        TraceLog(LOG_WARNING, "SYSTEM: Screenshot not saved: out of memory");
+        return -1;
+    }
+    for (int y = 0; y < view.height; ++y)
+    {
+        const uint32_t *source = view.pixels + y * view.pitch;
+        uint8_t *target = rgb + (size_t)y * rowBytes;
+        for (int x = 0; x < view.width; ++x)
+        {
+            target[3 * x] = (uint8_t)(source[x] >> 16);
+            target[3 * x + 1] = (uint8_t)(source[x] >> 8);
+            target[3 * x + 2] = (uint8_t)source[x];
+        }
+    }
+    char name[32];
+    int number = -1;
+    const int fd = CreateScreenshotFile(name, sizeof name, &number);
+    FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && file == nullptr)
+    {
+        close(fd);
+    }
+    bool written = false;
+    if (file != nullptr)
+    {
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = (png_uint_32)view.width;
+        image.height = (png_uint_32)view.height;
+        image.format = PNG_FORMAT_RGB;
+        written = png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)rowBytes, nullptr) != 0;
+        written = fclose(file) == 0 && written;
+        if (!written)
+        {
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name, image.message);
+            unlink(name); // ours: created exclusively above
+        }
+    }
+    free(rgb);
+    if (!written)
+    {
+        return -1;
+    }
+    TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot taken", name);
+    return number;
+}

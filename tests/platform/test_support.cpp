@@ -1,0 +1,114 @@
+// test_support.cpp: helpers shared by the platform layer's tests.
+
+#include "test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+// Sends stdout to a temporary file.
+StdoutCapture BeginStdoutCapture(void)
+{
+    fflush(stdout);
+    StdoutCapture capture;
+    char name[] = "/tmp/korvandel_stdout_XXXXXX";
+    const int fd = mkstemp(name);
+    capture.path = name;
+    capture.savedFd = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+    return capture;
+}
+
+// Restores stdout and returns what the capture caught.
+std::string EndStdoutCapture(StdoutCapture &capture)
+{
+    fflush(stdout);
+    dup2(capture.savedFd, STDOUT_FILENO);
+    close(capture.savedFd);
+    std::string text = ReadFile(capture.path);
+    unlink(capture.path.c_str());
+    return text;
+}
+
+// A new empty directory in /tmp.
+std::string MakeTempDir(void)
+{
+    char name[] = "/tmp/korvandel_test_XXXXXX";
+    const char *made = mkdtemp(name);
+    return made != nullptr ? std::string(made) : std::string("/tmp");
+}
+
+// Writes the bytes to the file.
+bool WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+// Reads the whole file.
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Queues a key press.
+void PushKeyDown(SDL_Keycode key)
+{
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+// Queues a mouse button going down or up.
+void PushMouseButton(Uint8 button, bool down)
+{
+    SDL_Event event = {};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = button;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    SDL_PushEvent(&event);
+}
+
+// Queues a cursor move to (x, y).
+void PushMouseMotion(int x, int y)
+{
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+// Queues an event that carries nothing but its type.
+void PushEventType(Uint32 type)
+{
+    SDL_Event event = {};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+// Queues a window event.
+void PushWindowEvent(Uint8 windowEvent)
+{
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    SDL_PushEvent(&event);
+}
+
+// Compares colours without their alpha.
+bool SameRgb(Color a, Color b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
