@@ -1,0 +1,199 @@
+// game_logic.cpp: what the game's rules cost per frame with every one of the 200 hazard slots in flight.
+//
+// The ring is laid out as a circle of hazards around a player in the middle of the field, each flying along
+// the tangent of the circle, so for a good many frames none leaves the field (which would free its slot)
+// and none comes near the player (which would end the test early). Every RESET_FRAMES frames the state is
+// copied back from that layout; the copy is part of the timed loop and costs a few nanoseconds per frame.
+// No window is opened: GetScreenWidth and GetScreenHeight then give 0, so spawns sit on the top-left
+// corner's edges, which changes nothing in what a spawn computes.
+
+#include "game_state.h"
+#include "gameplay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+
+static constexpr Vector2 PLAYER_POSITION = {400.0f, 400.0f};
+static constexpr float RING_RADIUS_MIN = 250.0f; // the layout's circles lie this far or more from the player
+static constexpr float RING_RADIUS_STEP = 20.0f; // five circles, 250 to 330 pixels out
+static constexpr float LAYOUT_SPEED = 2.0f;      // pixels per frame for the laid-out hazards
+static constexpr int RESET_FRAMES = 64;          // 128 pixels along a tangent: still well inside the field
+static constexpr int32_t MID_GAME_FRAME = 21600; // 90 s in: a spawn every 10 frames, hazards at 1.7 px/frame
+
+// A game 90 seconds in, with all 200 slots in flight on circles around the player.
+static GameState FullRingState(void)
+{
+    GameState state = {};
+    StartGame(&state);
+    state.frameCount = MID_GAME_FRAME - 1;
+    UpdateDifficulty(&state); // the schedule's values for MID_GAME_FRAME
+    state.player.position = PLAYER_POSITION;
+    for (int i = 0; i < MAX_HAZARDS; ++i)
+    {
+        float angle =
+            2.0f * static_cast<float>(M_PI) * static_cast<float>(i) / static_cast<float>(MAX_HAZARDS);
+        float radius = RING_RADIUS_MIN + RING_RADIUS_STEP * static_cast<float>(i % 5);
+        Hazard &hazard = state.hazards[i];
+        hazard.x = PLAYER_POSITION.x + radius * cosf(angle);
+        hazard.y = PLAYER_POSITION.y + radius * sinf(angle);
+        hazard.heading = -angle; // (sin heading, cos heading) is then the circle's tangent
+        hazard.radius = 20.0f;
+        hazard.speed = LAYOUT_SPEED;
+        hazard.active = 1;
+    }
+    state.nextSlot = MAX_HAZARDS - 1;
+    return state;
+}
+
+// Runs RESET_FRAMES whole logic frames from the layout and tells whether every slot stayed in flight and
+// nothing touched the player, i.e. whether each benchmark below measures what it says.
+static bool LayoutHolds(void)
+{
+    GameState state = FullRingState();
+    for (int frame = 0; frame < RESET_FRAMES; ++frame)
+    {
+        UpdateDifficulty(&state);
+        if (state.frameCount % state.spawnInterval == 0)
+        {
+            SpawnHazard(&state);
+        }
+        MoveHazards(&state);
+        if (PlayerHit(&state))
+        {
+            return false;
+        }
+    }
+    for (const Hazard &hazard : state.hazards)
+    {
+        if (hazard.active == 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Marks the benchmark failed when the layout does not hold; true if it may go on.
+static bool CheckLayout(benchmark::State &bench)
+{
+    if (LayoutHolds())
+    {
+        return true;
+    }
+    bench.SkipWithError("the hazard layout does not stay in flight and clear of the player");
+    return false;
+}
+
+// The difficulty schedule for one frame.
+static void BM_UpdateDifficulty(benchmark::State &bench)
+{
+    if (!CheckLayout(bench))
+    {
+        return;
+    }
+    const GameState start = FullRingState();
+    GameState state = start;
+    int frames = 0;
+    for (auto _ : bench)
+    {
+        UpdateDifficulty(&state);
+        benchmark::DoNotOptimize(state);
+        if (++frames == RESET_FRAMES)
+        {
+            frames = 0;
+            state.frameCount = start.frameCount;
+        }
+    }
+}
+BENCHMARK(BM_UpdateDifficulty);
+
+// One spawn: the random edge and position, and the aim at the player.
+static void BM_SpawnHazard(benchmark::State &bench)
+{
+    if (!CheckLayout(bench))
+    {
+        return;
+    }
+    GameState state = FullRingState();
+    for (auto _ : bench)
+    {
+        SpawnHazard(&state);
+        benchmark::DoNotOptimize(state);
+    }
+}
+BENCHMARK(BM_SpawnHazard);
+
+// One step of all 200 hazards.
+static void BM_MoveHazards(benchmark::State &bench)
+{
+    if (!CheckLayout(bench))
+    {
+        return;
+    }
+    const GameState start = FullRingState();
+    GameState state = start;
+    int frames = 0;
+    for (auto _ : bench)
+    {
+        MoveHazards(&state);
+        benchmark::DoNotOptimize(state);
+        if (++frames == RESET_FRAMES)
+        {
+            frames = 0;
+            state = start;
+        }
+    }
+}
+BENCHMARK(BM_MoveHazards);
+
+// The hit test against all 200 hazards, none touching: the full scan.
+static void BM_PlayerHit(benchmark::State &bench)
+{
+    if (!CheckLayout(bench))
+    {
+        return;
+    }
+    GameState state = FullRingState();
+    for (auto _ : bench)
+    {
+        benchmark::DoNotOptimize(state);
+        bool hit = PlayerHit(&state);
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_PlayerHit);
+
+// A whole frame's logic in main.cpp's order (no music, input or drawing): difficulty, the spawn when one
+// is due, the move and the hit test.
+static void BM_LogicFrame(benchmark::State &bench)
+{
+    if (!CheckLayout(bench))
+    {
+        return;
+    }
+    const GameState start = FullRingState();
+    GameState state = start;
+    int frames = 0;
+    for (auto _ : bench)
+    {
+        UpdateDifficulty(&state);
+        state.player.position = PLAYER_POSITION;
+        if (state.frameCount % state.spawnInterval == 0)
+        {
+            SpawnHazard(&state);
+        }
+        MoveHazards(&state);
+        bool hit = PlayerHit(&state);
+        benchmark::DoNotOptimize(hit);
+        benchmark::DoNotOptimize(state);
+        if (++frames == RESET_FRAMES)
+        {
+            frames = 0;
+            state = start;
+        }
+    }
+}
+BENCHMARK(BM_LogicFrame);
+
+BENCHMARK_MAIN();

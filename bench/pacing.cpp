@@ -1,0 +1,325 @@
+// pacing.cpp: the game's own frame loop (src/main.cpp, entry renamed KorvandelMain) in a real window for a
+// fixed number of frames, with a game always running and hazards in flight.
+//
+// The linker's --wrap puts the functions below between the game's objects and the layer's library:
+//   EndDrawing            calls the layer's, then stamps the frame's end on CLOCK_MONOTONIC
+//   WindowShouldClose     true once the frames asked for have ended
+//   GetMousePosition      a scripted cursor: it stays put until a hazard comes near, then jumps to the
+//                         point of a grid farthest from every hazard (it sees them as the game draws them)
+//   IsMouseButtonPressed  always a click; the game only asks while waiting, so a game starts in the first
+//                         frame and again at once after any game that ends
+//   DrawCircle            calls the layer's, and notes where each red disc (a hazard) is
+// The run happens in a fresh folder under /tmp holding copies of the assets, so hs.txt writes stay there.
+
+#include "raylib.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+int KorvandelMain(void);
+
+extern "C"
+{
+    void __real_EndDrawing(void);
+    bool __real_WindowShouldClose(void);
+    Vector2 __real_GetMousePosition(void);
+    bool __real_IsMouseButtonPressed(int button);
+    void __real_DrawCircle(int centerX, int centerY, float radius, Color color);
+    void __wrap_EndDrawing(void);
+    bool __wrap_WindowShouldClose(void);
+    Vector2 __wrap_GetMousePosition(void);
+    bool __wrap_IsMouseButtonPressed(int button);
+    void __wrap_DrawCircle(int centerX, int centerY, float radius, Color color);
+}
+
+static constexpr int DEFAULT_FRAMES = 2400;
+static constexpr int MAX_DRAWN_HAZARDS = 256;    // more than the game's 200 slots
+static constexpr float DANGER_DISTANCE = 100.0f; // the cursor jumps once a hazard's centre is this close
+static constexpr float GRID_MIN = 100.0f;        // the cursor's grid keeps this far from the spawn edges
+static constexpr float GRID_MAX = 700.0f;
+static constexpr float GRID_STEP = 25.0f;
+static constexpr Color HAZARD_COLOR = RED;
+
+// One recorded hazard centre.
+struct Point
+{
+    float x;
+    float y;
+};
+
+// Everything the wrapped calls share during a run.
+struct Run
+{
+    int framesWanted;
+    std::vector<int64_t> frameEndNs; // reserved up front: nothing is allocated during the run
+    rusage usageAtFirstFrame;
+    rusage usageAtLastFrame;
+    Point drawing[MAX_DRAWN_HAZARDS]; // hazards drawn so far in the frame in progress
+    int drawingCount;
+    Point drawn[MAX_DRAWN_HAZARDS]; // hazards of the last finished frame
+    int drawnCount;
+    int64_t hazardFramesSum; // hazards in flight, summed over frames
+    int hazardsMax;
+    Vector2 cursor;
+    int cursorJumps;
+    int gamesStarted;
+};
+
+static Run run = {};
+
+// The time on CLOCK_MONOTONIC in nanoseconds.
+static int64_t MonotonicNs(void)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Ends the frame in the layer, then records when it ended and the hazards it showed.
+void __wrap_EndDrawing(void)
+{
+    __real_EndDrawing();
+    run.frameEndNs.push_back(MonotonicNs());
+    if (run.frameEndNs.size() == 1)
+    {
+        getrusage(RUSAGE_SELF, &run.usageAtFirstFrame);
+    }
+    getrusage(RUSAGE_SELF, &run.usageAtLastFrame); // cheap next to a frame; shut-down stays out of it
+    memcpy(run.drawn, run.drawing, sizeof(Point) * static_cast<size_t>(run.drawingCount));
+    run.drawnCount = run.drawingCount;
+    run.hazardFramesSum += run.drawingCount;
+    run.hazardsMax = std::max(run.hazardsMax, run.drawingCount);
+    run.drawingCount = 0;
+}
+
+// The layer's answer, or true once every frame asked for has ended.
+bool __wrap_WindowShouldClose(void)
+{
+    bool closing = __real_WindowShouldClose();
+    return closing || static_cast<int>(run.frameEndNs.size()) >= run.framesWanted;
+}
+
+// The squared distance from (x, y) to the nearest hazard of the last frame, or a huge one with none.
+static float NearestHazardSquared(float x, float y)
+{
+    float nearest = 1e30f;
+    for (int i = 0; i < run.drawnCount; ++i)
+    {
+        float dx = run.drawn[i].x - x;
+        float dy = run.drawn[i].y - y;
+        nearest = std::min(nearest, dx * dx + dy * dy);
+    }
+    return nearest;
+}
+
+// The scripted cursor: where it was, unless a hazard is near; then the grid point farthest from all.
+Vector2 __wrap_GetMousePosition(void)
+{
+    (void)__real_GetMousePosition(); // keeps the layer's own work in the frame
+    if (NearestHazardSquared(run.cursor.x, run.cursor.y) < DANGER_DISTANCE * DANGER_DISTANCE)
+    {
+        float best = -1.0f;
+        for (float y = GRID_MIN; y <= GRID_MAX; y += GRID_STEP)
+        {
+            for (float x = GRID_MIN; x <= GRID_MAX; x += GRID_STEP)
+            {
+                float nearest = NearestHazardSquared(x, y);
+                if (nearest > best)
+                {
+                    best = nearest;
+                    run.cursor = Vector2{x, y};
+                }
+            }
+        }
+        run.cursorJumps++;
+    }
+    return run.cursor;
+}
+
+// A click whenever the game asks, which it does only while no game runs.
+bool __wrap_IsMouseButtonPressed(int button)
+{
+    (void)__real_IsMouseButtonPressed(button);
+    run.gamesStarted++;
+    return true;
+}
+
+// Draws the disc in the layer, noting the centre of each hazard.
+void __wrap_DrawCircle(int centerX, int centerY, float radius, Color color)
+{
+    __real_DrawCircle(centerX, centerY, radius, color);
+    bool hazard = color.r == HAZARD_COLOR.r && color.g == HAZARD_COLOR.g && color.b == HAZARD_COLOR.b;
+    if (hazard && run.drawingCount < MAX_DRAWN_HAZARDS)
+    {
+        run.drawing[run.drawingCount++] = Point{static_cast<float>(centerX), static_cast<float>(centerY)};
+    }
+}
+
+// Copies one file; false (with a message) if it cannot.
+static bool CopyFile(const std::string &from, const std::string &to)
+{
+    FILE *in = fopen(from.c_str(), "rb");
+    if (in == nullptr)
+    {
+        fprintf(stderr, "pacing: cannot read %s: %s\n", from.c_str(), strerror(errno));
+        return false;
+    }
+    FILE *out = fopen(to.c_str(), "wb");
+    if (out == nullptr)
+    {
+        fprintf(stderr, "pacing: cannot write %s: %s\n", to.c_str(), strerror(errno));
+        fclose(in);
+        return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    bool ok = true;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+    {
+        ok = ok && fwrite(buffer, 1, got, out) == got;
+    }
+    ok = ok && ferror(in) == 0;
+    fclose(in);
+    ok = fclose(out) == 0 && ok;
+    return ok;
+}
+
+// Seconds of user plus system time between two usages.
+static double CpuSeconds(const rusage &from, const rusage &to)
+{
+    auto seconds = [](const timeval &t)
+    { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(to.ru_utime) - seconds(from.ru_utime) + seconds(to.ru_stime) - seconds(from.ru_stime);
+}
+
+// The value at fraction q (0 to 1) of the sorted values, by nearest rank.
+static double Percentile(const std::vector<double> &sorted, double q)
+{
+    size_t rank = static_cast<size_t>(q * static_cast<double>(sorted.size()) + 0.5);
+    rank = std::clamp<size_t>(rank, 1, sorted.size());
+    return sorted[rank - 1];
+}
+
+// Prints the run's figures.
+static void Report(void)
+{
+    const std::vector<int64_t> &ends = run.frameEndNs;
+    const size_t frames = ends.size();
+    if (frames < 2)
+    {
+        printf("pacing: only %zu frames ended, no figures\n", frames);
+        return;
+    }
+    std::vector<double> intervalsMs;
+    intervalsMs.reserve(frames - 1);
+    for (size_t i = 1; i < frames; ++i)
+    {
+        intervalsMs.push_back(1e-6 * static_cast<double>(ends[i] - ends[i - 1]));
+    }
+    std::sort(intervalsMs.begin(), intervalsMs.end());
+    const double spanSeconds = 1e-9 * static_cast<double>(ends.back() - ends.front());
+    const double cpuMs = 1e3 * CpuSeconds(run.usageAtFirstFrame, run.usageAtLastFrame);
+    const double intervals = static_cast<double>(frames - 1);
+
+    printf("pacing: %zu frames of the game's frame loop, target 240 fps\n", frames);
+    printf("  achieved fps          %.2f\n", intervals / spanSeconds);
+    printf("  frame interval (ms)   p50 %.3f   p99 %.3f   max %.3f\n", Percentile(intervalsMs, 0.50),
+           Percentile(intervalsMs, 0.99), intervalsMs.back());
+    printf("  cpu per frame (ms)    %.3f   (user+sys of the whole process, %.1f%% of a core)\n",
+           cpuMs / intervals, 100.0 * cpuMs / 1e3 / spanSeconds);
+    printf("  peak memory (MiB)     %.1f   (ru_maxrss)\n",
+           static_cast<double>(run.usageAtLastFrame.ru_maxrss) / 1024.0);
+    printf("  hazards in flight     mean %.1f   max %d\n",
+           static_cast<double>(run.hazardFramesSum) / static_cast<double>(frames), run.hazardsMax);
+    printf("  games started         %d   (cursor jumps %d)\n", run.gamesStarted, run.cursorJumps);
+    fflush(stdout);
+}
+
+// Prints how to call the benchmark.
+static void Usage(void)
+{
+    fprintf(stderr,
+            "usage: pacing [--frames N] [--assets DIR] [--verbose]\n"
+            "  runs the game's frame loop for N frames (default %d) in a window on $DISPLAY\n",
+            DEFAULT_FRAMES);
+}
+
+int main(int argc, char **argv)
+{
+    run.framesWanted = DEFAULT_FRAMES;
+    run.cursor = Vector2{400.0f, 400.0f};
+    std::string assets = KORVANDEL_BENCH_ASSETS_DIR;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string arg = argv[i];
+        if (arg == "--frames" && i + 1 < argc)
+        {
+            run.framesWanted = atoi(argv[++i]);
+        }
+        else if (arg == "--assets" && i + 1 < argc)
+        {
+            assets = argv[++i];
+        }
+        else if (arg == "--verbose")
+        {
+            verbose = true;
+        }
+        else
+        {
+            Usage();
+            return 2;
+        }
+    }
+    if (run.framesWanted < 2)
+    {
+        Usage();
+        return 2;
+    }
+
+    char folder[] = "/tmp/korvandel-pacing-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        fprintf(stderr, "pacing: cannot make a working folder: %s\n", strerror(errno));
+        return 1;
+    }
+    const std::string dir = folder;
+    if (!CopyFile(assets + "/goodmusic.mp3", dir + "/goodmusic.mp3") ||
+        !CopyFile(assets + "/hs.txt", dir + "/hs.txt") || chdir(folder) != 0)
+    {
+        return 1;
+    }
+    run.frameEndNs.reserve(static_cast<size_t>(run.framesWanted) + 1);
+
+    // The game's log lines would only blur the figures; --verbose keeps them.
+    fflush(stdout);
+    int savedStdout = dup(STDOUT_FILENO);
+    if (!verbose && freopen("/dev/null", "w", stdout) == nullptr)
+    {
+        return 1;
+    }
+    int status = KorvandelMain();
+    fflush(stdout);
+    dup2(savedStdout, STDOUT_FILENO);
+    close(savedStdout);
+
+    Report();
+    remove((dir + "/goodmusic.mp3").c_str());
+    remove((dir + "/hs.txt").c_str());
+    remove((dir + "/hs.txt.new").c_str());
+    rmdir(folder);
+    if (status != 0)
+    {
+        fprintf(stderr, "pacing: the game ended with status %d\n", status);
+    }
+    return status;
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the three benchmarks from the build tree they were built in (this script is copied beside them):
+# game_logic, then pacing and startup in a window on an Xvfb of its own. Builds nothing.
+#   --smoke   short runs that only show that everything runs (figures are printed, not meaningful)
+# Audio goes through SDL's "disk" driver into /dev/null: the layer's real audio path, device thread and
+# all, on a machine without a sound card. Set SDL_AUDIODRIVER to override.
+# Exit status: 0 when every benchmark ran, 1 if one failed or crashed. Figures are never judged here.
+set -uo pipefail
+
+bench_dir="${KORVANDEL_BENCH_DIR:-$(cd "$(dirname "$0")" && pwd)}"
+smoke=0
+for arg in "$@"; do
+    case "$arg" in
+    --smoke) smoke=1 ;;
+    *)
+        echo "usage: $0 [--smoke]" >&2
+        exit 2
+        ;;
+    esac
+done
+
+if [ "$smoke" -eq 1 ]; then
+    logic_args=(--benchmark_min_time=0.01)
+    pacing_args=(--frames 240)
+    startup_args=(--runs 2)
+else
+    logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+    pacing_args=(--frames 2400)
+    startup_args=(--runs 10)
+fi
+
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
+export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-/dev/null}"
+
+failed=0
+work="$(mktemp -d)"
+xvfb_pid=""
+# Stops our Xvfb, by its own process id, and removes the scratch folder.
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Runs one benchmark, noting a failure without stopping the others.
+run() {
+    echo "== $*"
+    "$@"
+    local status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "!! $(basename "$1") failed with status $status" >&2
+        failed=1
+    fi
+    echo
+}
+
+if [ -x "$bench_dir/game_logic" ]; then
+    run "$bench_dir/game_logic" "${logic_args[@]}"
+else
+    echo "-- game_logic was not built (Google Benchmark missing); skipped"
+fi
+
+# An X server of our own on a free display: Xvfb writes the number it took once it is ready.
+if command -v Xvfb >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+fi
+if [ -s "$work/display" ]; then
+    export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+    echo "-- Xvfb on $DISPLAY, audio: SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
+    echo
+    run "$bench_dir/pacing" "${pacing_args[@]}"
+    run "$bench_dir/startup" "${startup_args[@]}"
+else
+    echo "!! no Xvfb could be started; pacing and startup skipped" >&2
+    cat "$work/xvfb.log" >&2 2>/dev/null
+fi
+
+exit "$failed"
