@@ -1,1 +1,159 @@
-// placeholder
+// input_test.cpp: input gathered in EndDrawing only; presses latched once; Escape and quit close.
+
+#include "test_support.h"
+
+#include "raylib.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class InputTest : public testing::Test
+{
+  protected:
+    // A fresh window per test, so the close flag and input start clear.
+    void SetUp() override
+    {
+        InitWindow(800, 800, "input test");
+    }
+    // Closes it.
+    void TearDown() override
+    {
+        CloseWindow();
+    }
+};
+
+// Ends one frame with nothing drawn.
+void Frame(void)
+{
+    BeginDrawing();
+    EndDrawing();
+}
+
+struct CloseCase
+{
+    const char *name;
+    void (*push)(void);
+};
+
+const CloseCase CLOSE_CASES[] = {
+    {"Escape", [] { PushKeyDown(SDLK_ESCAPE); }},
+    {"SDL_QUIT", [] { PushEventType(SDL_QUIT); }},
+    {"close button", [] { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }},
+};
+
+} // namespace
+
+// Each close request is seen only after EndDrawing gathers it, and then for good.
+TEST_F(InputTest, CloseRequestsEndTheLoop)
+{
+    for (const CloseCase &c : CLOSE_CASES)
+    {
+        SCOPED_TRACE(c.name);
+        CloseWindow();
+        InitWindow(800, 800, "input test");
+        Frame();
+        EXPECT_FALSE(WindowShouldClose());
+        c.push();
+        EXPECT_FALSE(WindowShouldClose()); // not gathered yet
+        int frames = 0;
+        while (!WindowShouldClose() && frames < 10)
+        {
+            Frame();
+            ++frames;
+        }
+        EXPECT_EQ(frames, 1);
+        Frame();
+        EXPECT_TRUE(WindowShouldClose());
+    }
+}
+
+// Other keys do not close the window.
+TEST_F(InputTest, OtherKeysDoNotClose)
+{
+    PushKeyDown(SDLK_SPACE);
+    PushKeyDown(SDLK_q);
+    Frame();
+    EXPECT_FALSE(WindowShouldClose());
+}
+
+struct PressCase
+{
+    const char *name;
+    int downs;    // press and release pairs within the frame
+    bool holdOn;  // a last press without its release
+    bool pressed; // what the next frame sees
+};
+
+const PressCase PRESS_CASES[] = {
+    {"nothing", 0, false, false},
+    {"press and release in one frame", 1, false, true},
+    {"two clicks in one frame", 2, false, true},
+    {"press held", 0, true, true},
+};
+
+// A press counts in the frame after it, once, however it was released.
+TEST_F(InputTest, PressesCountOnceInTheNextFrame)
+{
+    for (const PressCase &c : PRESS_CASES)
+    {
+        SCOPED_TRACE(c.name);
+        Frame();
+        for (int i = 0; i < c.downs; ++i)
+        {
+            PushMouseButton(SDL_BUTTON_LEFT, true);
+            PushMouseButton(SDL_BUTTON_LEFT, false);
+        }
+        if (c.holdOn)
+        {
+            PushMouseButton(SDL_BUTTON_LEFT, true);
+        }
+        EXPECT_FALSE(IsMouseButtonPressed(MOUSE_BUTTON_LEFT)); // not gathered yet
+        Frame();
+        EXPECT_EQ(IsMouseButtonPressed(MOUSE_BUTTON_LEFT), c.pressed);
+        EXPECT_EQ(IsMouseButtonPressed(MOUSE_BUTTON_LEFT), c.pressed); // asking again changes nothing
+        Frame();
+        EXPECT_FALSE(IsMouseButtonPressed(MOUSE_BUTTON_LEFT)); // once per press
+        if (c.holdOn)
+        {
+            PushMouseButton(SDL_BUTTON_LEFT, false);
+            Frame();
+            EXPECT_FALSE(IsMouseButtonPressed(MOUSE_BUTTON_LEFT)); // a release is no press
+        }
+    }
+}
+
+// Buttons are told apart; unknown button numbers are never pressed.
+TEST_F(InputTest, ButtonsAreToldApart)
+{
+    PushMouseButton(SDL_BUTTON_RIGHT, true);
+    PushMouseButton(SDL_BUTTON_RIGHT, false);
+    Frame();
+    EXPECT_FALSE(IsMouseButtonPressed(MOUSE_BUTTON_LEFT));
+    EXPECT_TRUE(IsMouseButtonPressed(1));
+    EXPECT_FALSE(IsMouseButtonPressed(-1));
+    EXPECT_FALSE(IsMouseButtonPressed(7));
+}
+
+// The cursor is (0, 0) until gathered, then the last position of the previous frame, unclamped.
+TEST_F(InputTest, MousePositionIsTheLastGathered)
+{
+    EXPECT_EQ(GetMousePosition().x, 0.0f);
+    EXPECT_EQ(GetMousePosition().y, 0.0f);
+    Frame();
+    EXPECT_EQ(GetMousePosition().x, 0.0f); // the cursor has not entered the window
+    PushMouseMotion(120, 340);
+    PushMouseMotion(123, 345);
+    EXPECT_EQ(GetMousePosition().x, 0.0f); // not gathered yet
+    Frame();
+    EXPECT_EQ(GetMousePosition().x, 123.0f);
+    EXPECT_EQ(GetMousePosition().y, 345.0f);
+    Frame();
+    EXPECT_EQ(GetMousePosition().x, 123.0f); // stays without motion
+    PushMouseMotion(-7, 812);
+    Frame();
+    EXPECT_EQ(GetMousePosition().x, -7.0f);
+    EXPECT_EQ(GetMousePosition().y, 812.0f);
+}

@@ -1,1 +1,103 @@
-// placeholder
+// window_test.cpp: opening and closing the window, the fatal start without a display, and presenting.
+
+#include "picture.h"
+#include "test_support.h"
+
+#include "raylib.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// Without a display the window cannot open: the fatal line, then exit status 1.
+TEST(WindowDeathTest, NoDisplayIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            InitWindow(800, 800, "no display");
+            TraceLog(LOG_INFO, "still running");
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "FATAL: Failed to initialize Graphic Device\n$");
+}
+
+// A window of no size cannot be made either.
+TEST(WindowDeathTest, EmptySizeIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            InitWindow(0, 800, "no size");
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "FATAL: Failed to initialize Graphic Device\n$");
+}
+
+// The window reports its size, starts open, and can be opened again after closing.
+TEST(WindowTest, OpensReportsItsSizeAndReopens)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        InitWindow(800, 600, "window test");
+        EXPECT_EQ(GetScreenWidth(), 800);
+        EXPECT_EQ(GetScreenHeight(), 600);
+        EXPECT_FALSE(WindowShouldClose());
+        BeginDrawing();
+        ClearBackground(Color{1, 2, 3, 255});
+        EndDrawing();
+        CloseWindow();
+    }
+    EXPECT_TRUE(WindowShouldClose()); // no window: nothing to run a loop for
+}
+
+// After every EndDrawing the window shows exactly the picture, whatever changed and whatever did not.
+TEST(WindowTest, WindowShowsThePictureAfterEveryFrame)
+{
+    InitWindow(800, 800, "present test");
+    SDL_Window *window = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; window == nullptr && id < 16; ++id)
+    {
+        window = SDL_GetWindowFromID(id);
+    }
+    ASSERT_NE(window, nullptr);
+    const Color backgrounds[] = {{0, 240, 0, 255}, {0, 240, 0, 255}, {9, 9, 9, 255}};
+    unsigned seed = 12345;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        BeginDrawing();
+        // Mostly the same background (the cheap path), now and then another, and one frame with none.
+        if (frame != 30)
+        {
+            ClearBackground(backgrounds[(frame / 10) % 3]);
+        }
+        const int discs = frame % 7 == 0 ? 0 : 21;
+        for (int i = 0; i < discs; ++i)
+        {
+            seed = seed * 1103515245u + 12345u;
+            const int x = (int)(seed >> 8) % 900 - 50;
+            seed = seed * 1103515245u + 12345u;
+            const int y = (int)(seed >> 8) % 900 - 50;
+            DrawCircle(x, y, 5.0f + (float)(i % 6) * 7.0f, RED);
+        }
+        DrawText("High Score: 123", 600 - frame, 10 + frame, 20, DARKGRAY);
+        EndDrawing();
+        SDL_Surface *shown = SDL_GetWindowSurface(window);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->format->format, (Uint32)SDL_PIXELFORMAT_RGB888);
+        const PictureView view = GetPictureView();
+        int differing = 0;
+        for (int y = 0; y < view.height; ++y)
+        {
+            const void *shownRow = (const uint8_t *)shown->pixels + (size_t)y * (size_t)shown->pitch;
+            differing += memcmp(shownRow, view.pixels + y * view.pitch, (size_t)view.width * 4) != 0 ? 1 : 0;
+        }
+        ASSERT_EQ(differing, 0) << "rows differ after frame " << frame;
+    }
+    CloseWindow();
+}
