@@ -21,11 +21,13 @@ done
 
 if [ "$smoke" -eq 1 ]; then
     logic_args=(--benchmark_min_time=0.01)
-    pacing_args=(--frames 240)
+    frames=240
+    pacing_args=(--frames "$frames")
     startup_args=(--runs 2)
 else
     logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
-    pacing_args=(--frames 2400)
+    frames=2400
+    pacing_args=(--frames "$frames")
     startup_args=(--runs 10)
 fi
 
@@ -44,6 +46,14 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# CPU ticks (user + system) the process has used so far, from /proc.
+cpu_ticks() {
+    local fields
+    read -ra fields <"/proc/$1/stat" || return
+    # Fields 14 and 15 counted from 1; the command name in field 2 has no blanks here.
+    echo $((fields[13] + fields[14]))
+}
 
 # Runs one benchmark, noting a failure without stopping the others.
 run() {
@@ -77,7 +87,12 @@ if [ -s "$work/display" ]; then
     export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
     echo "-- Xvfb on $DISPLAY, audio: SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
     echo
+    xvfb_before="$(cpu_ticks "$xvfb_pid")"
     run "$bench_dir/pacing" "${pacing_args[@]}"
+    xvfb_after="$(cpu_ticks "$xvfb_pid")"
+    # What showing the frames cost the X server, which the pacing figures above do not include.
+    awk -v t="$((xvfb_after - xvfb_before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
+        'BEGIN { printf "-- Xvfb during pacing: %.3f ms cpu per frame (%d ticks of 1/%d s)\n\n", 1000 * t / hz / n, t, hz }'
     run "$bench_dir/startup" "${startup_args[@]}"
 else
     echo "!! no Xvfb could be started; pacing and startup skipped" >&2
