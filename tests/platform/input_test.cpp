@@ -143,10 +143,11 @@ TEST_F(InputTest, MousePositionIsTheLastGathered)
     EXPECT_EQ(GetMousePosition().x, 0.0f);
     EXPECT_EQ(GetMousePosition().y, 0.0f);
     Frame();
-    EXPECT_EQ(GetMousePosition().x, 0.0f); // the cursor has not entered the window
+    const Vector2 before = GetMousePosition(); // (0, 0) headless; under a real display, wherever it is
     PushMouseMotion(120, 340);
     PushMouseMotion(123, 345);
-    EXPECT_EQ(GetMousePosition().x, 0.0f); // not gathered yet
+    EXPECT_EQ(GetMousePosition().x, before.x); // not gathered yet
+    EXPECT_EQ(GetMousePosition().y, before.y);
     Frame();
     EXPECT_EQ(GetMousePosition().x, 123.0f);
     EXPECT_EQ(GetMousePosition().y, 345.0f);
