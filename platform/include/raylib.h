@@ -22,53 +22,53 @@ extern "C"
 {
 #endif
 
-    //----------------------------------------------------------------------------------------------------------
-    // Types
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Types
+//----------------------------------------------------------------------------------------------------------
 
-    // A point or a direction in window pixels; origin at the top-left, y grows downwards.
-    typedef struct Vector2
-    {
-        float x;
-        float y;
-    } Vector2;
+// A point or a direction in window pixels; origin at the top-left, y grows downwards.
+typedef struct Vector2
+{
+    float x;
+    float y;
+} Vector2;
 
-    // An 8-bit-per-channel colour; alpha 255 is opaque.
-    typedef struct Color
-    {
-        unsigned char r;
-        unsigned char g;
-        unsigned char b;
-        unsigned char a;
-    } Color;
+// An 8-bit-per-channel colour; alpha 255 is opaque.
+typedef struct Color
+{
+    unsigned char r;
+    unsigned char g;
+    unsigned char b;
+    unsigned char a;
+} Color;
 
-    // Opaque to the game. Layout as raylib's, so code built against either backend sees the same record.
-    typedef struct rAudioBuffer rAudioBuffer;
-    typedef struct rAudioProcessor rAudioProcessor;
+// Opaque to the game. Layout as raylib's, so code built against either backend sees the same record.
+typedef struct rAudioBuffer rAudioBuffer;
+typedef struct rAudioProcessor rAudioProcessor;
 
-    typedef struct AudioStream
-    {
-        rAudioBuffer *buffer;       // the layer's playback state; NULL for an empty stream
-        rAudioProcessor *processor; // unused, always NULL
-        unsigned int sampleRate;    // frames per second of the decoded audio
-        unsigned int sampleSize;    // bits per sample of what is queued to the device (16)
-        unsigned int channels;      // 1 or 2
-    } AudioStream;
+typedef struct AudioStream
+{
+    rAudioBuffer *buffer;       // the layer's playback state; NULL for an empty stream
+    rAudioProcessor *processor; // unused, always NULL
+    unsigned int sampleRate;    // frames per second of the decoded audio
+    unsigned int sampleSize;    // bits per sample of what is queued to the device (16)
+    unsigned int channels;      // 1 or 2
+} AudioStream;
 
-    // A streamed piece of music. An "empty" stream (frameCount 0, stream.buffer NULL) is what a failed load
-    // returns; every music call accepts it and does nothing.
-    typedef struct Music
-    {
-        AudioStream stream;
-        unsigned int frameCount; // length of one pass in frames, after the encoder's padding is removed
-        bool looping;            // true after LoadMusicStream: the stream restarts, gaplessly, at its end
-        int ctxType;             // 1 for MP3; 0 for an empty stream
-        void *ctxData;           // the layer's decoder; NULL for an empty stream
-    } Music;
+// A streamed piece of music. An "empty" stream (frameCount 0, stream.buffer NULL) is what a failed load
+// returns; every music call accepts it and does nothing.
+typedef struct Music
+{
+    AudioStream stream;
+    unsigned int frameCount; // length of one pass in frames, after the encoder's padding is removed
+    bool looping;            // true after LoadMusicStream: the stream restarts, gaplessly, at its end
+    int ctxType;             // 1 for MP3; 0 for an empty stream
+    void *ctxData;           // the layer's decoder; NULL for an empty stream
+} Music;
 
-    //----------------------------------------------------------------------------------------------------------
-    // Constants (raylib's values)
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Constants (raylib's values)
+//----------------------------------------------------------------------------------------------------------
 
 #define LOG_ALL 0
 #define LOG_TRACE 1
@@ -94,133 +94,131 @@ extern "C"
 #define DARKBLUE RL_COLOR(0, 82, 172, 255)
 #define DARKGRAY RL_COLOR(80, 80, 80, 255)
 
-    //----------------------------------------------------------------------------------------------------------
-    // Log
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Log
+//----------------------------------------------------------------------------------------------------------
 
-    // Writes one line "LEVEL: text" to standard output and flushes it, LEVEL being INFO, WARNING, ERROR or
-    // FATAL (TRACE and DEBUG lines are dropped). `text` is a printf format for the arguments that follow.
-    // LOG_FATAL ends the process with exit status 1 after writing its line.
-    void TraceLog(int logLevel, const char *text, ...);
+// Writes one line "LEVEL: text" to standard output and flushes it, LEVEL being INFO, WARNING, ERROR or
+// FATAL (TRACE and DEBUG lines are dropped). `text` is a printf format for the arguments that follow.
+// LOG_FATAL ends the process with exit status 1 after writing its line.
+void TraceLog(int logLevel, const char *text, ...);
 
-    //----------------------------------------------------------------------------------------------------------
-    // Window
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Window
+//----------------------------------------------------------------------------------------------------------
 
-    // Opens a window of width x height pixels with the given title: centred on the screen, not resizable,
-    // no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If the window or what draws
-    // into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so exit status 1, nothing
-    // after it runs).
-    void InitWindow(int width, int height, const char *title);
+// Opens a window of width x height pixels with the given title: centred on the screen, not resizable,
+// no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If the window or what draws into
+// it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so exit status 1, nothing after
+// it runs).
+void InitWindow(int width, int height, const char *title);
 
-    // Closes the window and releases everything InitWindow acquired.
-    void CloseWindow(void);
+// Closes the window and releases everything InitWindow acquired.
+void CloseWindow(void);
 
-    // True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
-    // it stays true. Also true when no window is open. While the window is minimised it blocks, waiting for
-    // window events, until the window is restored or asked to close, so nothing in the frame loop advances
-    // meanwhile.
-    bool WindowShouldClose(void);
+// True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
+// it stays true. Also true when no window is open. While the window is minimised it blocks, waiting for window events, until the window is
+// restored or asked to close, so nothing in the frame loop advances meanwhile.
+bool WindowShouldClose(void);
 
-    // The window's size in pixels, as given to InitWindow.
-    int GetScreenWidth(void);
-    int GetScreenHeight(void);
+// The window's size in pixels, as given to InitWindow.
+int GetScreenWidth(void);
+int GetScreenHeight(void);
 
-    //----------------------------------------------------------------------------------------------------------
-    // Frame pacing and drawing
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Frame pacing and drawing
+//----------------------------------------------------------------------------------------------------------
 
-    // Sets the frame rate that EndDrawing holds. Frames are paced to absolute deadlines, one every 1/fps
-    // seconds from the first EndDrawing on: the wait sleeps rather than spins, and a late frame does not
-    // shift later deadlines (no drift). A frame that is more than a whole frame late restarts the schedule
-    // from now instead of rushing to catch up. 0 or less: no pacing.
-    void SetTargetFPS(int fps);
+// Sets the frame rate that EndDrawing holds. Frames are paced to absolute deadlines, one every 1/fps
+// seconds from the first EndDrawing on: the wait sleeps rather than spins, and a late frame does not shift
+// later deadlines (no drift). A frame that is more than a whole frame late restarts the schedule from now
+// instead of rushing to catch up. 0 or less: no pacing.
+void SetTargetFPS(int fps);
 
-    // Starts a frame. Drawing calls go to an off-screen picture of the window until EndDrawing. The picture
-    // keeps what was drawn until drawn over (it starts black).
-    void BeginDrawing(void);
+// Starts a frame. Drawing calls go to an off-screen picture of the window until EndDrawing. The picture
+// keeps what was drawn until drawn over (it starts black).
+void BeginDrawing(void);
 
-    // Ends the frame, in this order: shows the picture in the window; gathers input (cursor position, button
-    // presses, Escape, the close button; F12 saves a screenshot, see below); waits for the frame's deadline.
-    // F12 writes a PNG of the picture just shown to the working directory as "screenshotNNN.png", NNN being
-    // the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
-    // One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
-    // not writable, a LOG_WARNING and no file.
-    void EndDrawing(void);
+// Ends the frame, in this order: shows the picture in the window; gathers input (cursor position, button
+// presses, Escape, the close button; F12 saves a screenshot, see below); waits for the frame's deadline.
+// F12 writes a PNG of the picture just shown to the working directory as "screenshotNNN.png", NNN being
+// the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
+// One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
+// not writable, a LOG_WARNING and no file.
+void EndDrawing(void);
 
-    // Fills the whole picture with the colour (its alpha is ignored).
-    void ClearBackground(Color color);
+// Fills the whole picture with the colour (its alpha is ignored).
+void ClearBackground(Color color);
 
-    // A filled disc of `color` centred on the point (centerX, centerY): every pixel whose centre lies within
-    // `radius` of it (distance <= radius), clipped to the window. Pixel (x, y) is the unit square from (x, y)
-    // to (x + 1, y + 1), so its centre is (x + 0.5, y + 0.5) and the disc is symmetric about its centre
-    // point. A radius of 0 or less draws nothing. Here and in DrawText a colour's alpha blends it over the
-    // picture (255 covers, 0 draws nothing).
-    void DrawCircle(int centerX, int centerY, float radius, Color color);
+// A filled disc of `color` centred on the point (centerX, centerY): every pixel whose centre lies within
+// `radius` of it (distance <= radius), clipped to the window. Pixel (x, y) is the unit square from (x, y) to
+// (x + 1, y + 1), so its centre is (x + 0.5, y + 0.5) and the disc is symmetric about its centre point.
+// A radius of 0 or less draws nothing. Here and in DrawText a colour's alpha blends it over the picture
+// (255 covers, 0 draws nothing).
+void DrawCircle(int centerX, int centerY, float radius, Color color);
 
-    // Text in the layer's built-in pixel font, top-left corner at (posX, posY). The font covers printable
-    // ASCII (32 to 126); any other byte draws as '?'. Its base size is 10 pixels; a fontSize below 10 counts
-    // as
-    // 10. Glyphs are scaled by fontSize / 10 and set fontSize / 10 pixels apart (both integer divisions), so
-    // every glyph pixel is a square of fontSize / 10 pixels.
-    void DrawText(const char *text, int posX, int posY, int fontSize, Color color);
+// Text in the layer's built-in pixel font, top-left corner at (posX, posY). The font covers printable
+// ASCII (32 to 126); any other byte draws as '?'. Its base size is 10 pixels; a fontSize below 10 counts as
+// 10. Glyphs are scaled by fontSize / 10 and set fontSize / 10 pixels apart (both integer divisions), so
+// every glyph pixel is a square of fontSize / 10 pixels.
+void DrawText(const char *text, int posX, int posY, int fontSize, Color color);
 
-    // The width in pixels that DrawText takes for `text` at `fontSize`: the sum of the scaled glyph advances
-    // plus the spacing between glyphs (not after the last). Every pixel DrawText sets lies within
-    // [posX, posX + MeasureText(text, fontSize)). An empty text or NULL measures 0.
-    int MeasureText(const char *text, int fontSize);
+// The width in pixels that DrawText takes for `text` at `fontSize`: the sum of the scaled glyph advances
+// plus the spacing between glyphs (not after the last). Every pixel DrawText sets lies within
+// [posX, posX + MeasureText(text, fontSize)). An empty text or NULL measures 0.
+int MeasureText(const char *text, int fontSize);
 
-    //----------------------------------------------------------------------------------------------------------
-    // Input (gathered in EndDrawing only)
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Input (gathered in EndDrawing only)
+//----------------------------------------------------------------------------------------------------------
 
-    // The cursor position in window pixels as gathered at the end of the previous frame; (0, 0) before the
-    // first EndDrawing or before the cursor has entered the window. Not clamped to the window.
-    Vector2 GetMousePosition(void);
+// The cursor position in window pixels as gathered at the end of the previous frame; (0, 0) before the
+// first EndDrawing or before the cursor has entered the window. Not clamped to the window.
+Vector2 GetMousePosition(void);
 
-    // True in the frame after a press of `button`, once per press: a press and release that both happened
-    // within one frame still count once, and so do several presses within one frame. Buttons 0 (left),
-    // 1 (right) and 2 (middle) are reported; any other number is never pressed.
-    bool IsMouseButtonPressed(int button);
+// True in the frame after a press of `button`, once per press: a press and release that both happened
+// within one frame still count once, and so do several presses within one frame. Buttons 0 (left),
+// 1 (right) and 2 (middle) are reported; any other number is never pressed.
+bool IsMouseButtonPressed(int button);
 
-    //----------------------------------------------------------------------------------------------------------
-    // Random numbers
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Random numbers
+//----------------------------------------------------------------------------------------------------------
 
-    // A uniformly distributed integer from min to max, both included (min and max may come in either order).
-    int GetRandomValue(int min, int max);
+// A uniformly distributed integer from min to max, both included (min and max may come in either order).
+int GetRandomValue(int min, int max);
 
-    //----------------------------------------------------------------------------------------------------------
-    // Audio
-    //----------------------------------------------------------------------------------------------------------
+//----------------------------------------------------------------------------------------------------------
+// Audio
+//----------------------------------------------------------------------------------------------------------
 
-    // Opens the default audio output (44100 Hz, 16-bit, stereo). On failure: LOG_WARNING "AUDIO: Failed to
-    // initialize playback device", and every music call after it is silent.
-    void InitAudioDevice(void);
+// Opens the default audio output (44100 Hz, 16-bit, stereo). On failure: LOG_WARNING "AUDIO: Failed to
+// initialize playback device", and every music call after it is silent.
+void InitAudioDevice(void);
 
-    // Stops all music and closes the audio output. Without an open output: LOG_WARNING
-    // "AUDIO: Device could not be closed, not currently initialized".
-    void CloseAudioDevice(void);
+// Stops all music and closes the audio output. Without an open output: LOG_WARNING
+// "AUDIO: Device could not be closed, not currently initialized".
+void CloseAudioDevice(void);
 
-    // Opens an MP3 file for streaming, decoding with the encoder's gapless information honoured (so one pass
-    // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
-    // the output's 44100 Hz stereo. A missing, empty or non-regular file, one that yields no audio at all
-    // (garbage, or cut off before its first whole frame), or no open audio output: LOG_WARNING
-    // "FILEIO: [fileName] Music file could not be opened" and an empty stream.
-    Music LoadMusicStream(const char *fileName);
+// Opens an MP3 file for streaming, decoding with the encoder's gapless information honoured (so one pass
+// is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
+// the output's 44100 Hz stereo. A missing, empty or non-regular file, one that yields no audio at all
+// (garbage, or cut off before its first whole frame), or no open audio output: LOG_WARNING
+// "FILEIO: [fileName] Music file could not be opened" and an empty stream.
+Music LoadMusicStream(const char *fileName);
 
-    // Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one
-    // stops any other.
-    void PlayMusicStream(Music music);
+// Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one
+// stops any other.
+void PlayMusicStream(Music music);
 
-    // Decodes and queues audio on the caller's thread, keeping enough queued (about 100 ms) to ride over a
-    // late frame. Call once a frame; it does nothing for a music that is not the one playing. At the end of a
-    // pass a looping stream goes on from its start with no gap; with `looping` set false it stops there. A
-    // stream whose data breaks off partway (or turns undecodable) plays what decoded and then loops that.
-    void UpdateMusicStream(Music music);
+// Decodes and queues audio on the caller's thread, keeping enough queued (about 100 ms) to ride over a
+// late frame. Call once a frame; it does nothing for a music that is not the one playing. At the end of a
+// pass a looping stream goes on from its start with no gap; with `looping` set false it stops there. A
+// stream whose data breaks off partway (or turns undecodable) plays what decoded and then loops that.
+void UpdateMusicStream(Music music);
 
-    // Stops the music if it plays and releases its decoder.
-    void UnloadMusicStream(Music music);
+// Stops the music if it plays and releases its decoder.
+void UnloadMusicStream(Music music);
 
 #ifdef __cplusplus
 }
