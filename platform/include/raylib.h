@@ -117,8 +117,8 @@ void InitWindow(int width, int height, const char *title);
 void CloseWindow(void);
 
 // True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
-// it stays true. Also true when no window is open. While the window is minimised it blocks, waiting for window events, until the window is
-// restored or asked to close, so nothing in the frame loop advances meanwhile.
+// it stays true. While the window is minimised it blocks, waiting for window events, until the window is
+// restored or asked to close, so nothing in the frame loop advances meanwhile. True when no window is open.
 bool WindowShouldClose(void);
 
 // The window's size in pixels, as given to InitWindow.
