@@ -160,7 +160,8 @@ void DrawCircle(int centerX, int centerY, float radius, Color color);
 // Text in the layer's built-in pixel font, top-left corner at (posX, posY). The font covers printable
 // ASCII (32 to 126); any other byte draws as '?'. Its base size is 10 pixels; a fontSize below 10 counts as
 // 10. Glyphs are scaled by fontSize / 10 and set fontSize / 10 pixels apart (both integer divisions), so
-// every glyph pixel is a square of fontSize / 10 pixels.
+// every glyph pixel is a square of fontSize / 10 pixels. A line is 10 scaled pixels tall: capitals, digits
+// and tall lowercase letters start on its top row (posY), descenders end a row above its bottom.
 void DrawText(const char *text, int posX, int posY, int fontSize, Color color);
 
 // The width in pixels that DrawText takes for `text` at `fontSize`: the sum of the scaled glyph advances

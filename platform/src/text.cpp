@@ -1,8 +1,10 @@
 // text.cpp: the built-in pixel font, DrawText and MeasureText.
 //
 // The font is drawn for this game: proportional glyphs on a 10-pixel cell, capitals and digits 7 pixels
-// tall from row 1, lowercase x-height 5, descenders in rows 8 and 9. Each glyph is written below as art,
-// its rows (from cell row 1 down) separated by '|', '#' for a set pixel; its width is the rows' length.
+// tall from the cell's top row (so a text's ink starts at the y it is drawn at), lowercase x-height 5,
+// descenders in rows 7 and 8; row 9 stays empty as the gap between lines. Each glyph is written below as
+// art, its rows (from the cell's top down) separated by '|', '#' for a set pixel; its width is the rows'
+// length.
 // A glyph occupies exactly its width, so adding the one-pixel gap between glyphs makes MeasureText exact.
 
 #include "picture.h"
@@ -142,7 +144,7 @@ constexpr int ArtWidth(const char *art)
     return width;
 }
 
-// True if the art is well formed: 1 to MAX_GLYPH_WIDTH wide, equal rows of '.' and '#', rows 1 to 9 only.
+// True if the art is well formed: 1 to MAX_GLYPH_WIDTH wide, equal rows of '.' and '#', rows 0 to 8 only.
 constexpr bool ArtIsValid(const char *art)
 {
     const int width = ArtWidth(art);
@@ -198,7 +200,7 @@ constexpr Font BuildFont(void)
     {
         Glyph &glyph = font.glyphs[g];
         glyph.width = ArtWidth(GLYPH_ART[g]);
-        int row = 1; // cell row 0 stays empty: it is the gap between lines
+        int row = 0;
         int column = 0;
         for (const char *c = GLYPH_ART[g]; *c != '\0'; ++c)
         {

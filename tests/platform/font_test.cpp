@@ -109,7 +109,7 @@ const MeasureCase MEASURE_CASES[] = {
 
 } // namespace
 
-// Every pixel DrawText sets lies within [x, x + MeasureText) and the cell's height.
+// Every pixel DrawText sets lies within [x, x + MeasureText) and the cell's height, from its top row.
 TEST_F(FontTest, InkLiesWithinTheMeasuredWidth)
 {
     for (const MeasureCase &c : MEASURE_CASES)
@@ -124,7 +124,7 @@ TEST_F(FontTest, InkLiesWithinTheMeasuredWidth)
         ASSERT_GT(ink.count, 0);
         EXPECT_GE(ink.left, x);
         EXPECT_LE(ink.right, x + width);
-        EXPECT_GE(ink.top, y);
+        EXPECT_EQ(ink.top, y); // every case has a capital, digit or tall letter: they reach the cell's top
         EXPECT_LE(ink.bottom, y + 10 * scale);
         if (c.inkTouchesBothEnds)
         {
