@@ -155,7 +155,7 @@ class GameTest(unittest.TestCase):
     def screenshot(self):
         """The window's picture as the X server shows it."""
         ppm = subprocess.run(
-            ["import", "-window", self.window, "ppm:-"], env=self.env, capture_output=True, check=True
+            ["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True, check=True
         ).stdout
         return Picture(ppm)
 

@@ -18,7 +18,7 @@ class WindowTest(GameTest):
         self.save_evidence(picture, "waiting-screen.png")
 
         # A disc of radius 20 around the cursor, on the plain green background.
-        self.assertEqual(picture.bounds_of(PLAYER), (281, 481, 320, 520))
+        self.assertEqual(picture.bounds_of(PLAYER), (280, 480, 320, 520))
         self.assertEqual(picture.pixel(5, 795), BACKGROUND)
         self.assertEqual(picture.pixel(790, 790), BACKGROUND)
 
@@ -36,7 +36,7 @@ class WindowTest(GameTest):
         self.assertIsNone(picture.bounds_of(TEXT, (0, 60, 800, 380)))
 
         self.move_mouse(650, 120)
-        self.wait_for(lambda p: p.bounds_of(PLAYER) == (631, 101, 670, 140), 5, "the disc to follow")
+        self.wait_for(lambda p: p.bounds_of(PLAYER) == (630, 100, 670, 140), 5, "the disc to follow")
 
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
