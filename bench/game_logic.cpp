@@ -46,6 +46,19 @@ static GameState FullRingState(void)
     return state;
 }
 
+// One frame's rules in main.cpp's order (no music, input or drawing); true if the player was hit.
+static bool LogicFrame(GameState *state)
+{
+    UpdateDifficulty(state);
+    state->player.position = PLAYER_POSITION;
+    if (state->frameCount % state->spawnInterval == 0)
+    {
+        SpawnHazard(state);
+    }
+    MoveHazards(state);
+    return PlayerHit(state);
+}
+
 // Runs RESET_FRAMES whole logic frames from the layout and tells whether every slot stayed in flight and
 // nothing touched the player, i.e. whether each benchmark below measures what it says.
 static bool LayoutHolds(void)
@@ -53,13 +66,7 @@ static bool LayoutHolds(void)
     GameState state = FullRingState();
     for (int frame = 0; frame < RESET_FRAMES; ++frame)
     {
-        UpdateDifficulty(&state);
-        if (state.frameCount % state.spawnInterval == 0)
-        {
-            SpawnHazard(&state);
-        }
-        MoveHazards(&state);
-        if (PlayerHit(&state))
+        if (LogicFrame(&state))
         {
             return false;
         }
@@ -164,8 +171,7 @@ static void BM_PlayerHit(benchmark::State &bench)
 }
 BENCHMARK(BM_PlayerHit);
 
-// A whole frame's logic in main.cpp's order (no music, input or drawing): difficulty, the spawn when one
-// is due, the move and the hit test.
+// A whole frame's logic: difficulty, the spawn when one is due, the move and the hit test.
 static void BM_LogicFrame(benchmark::State &bench)
 {
     if (!CheckLayout(bench))
@@ -177,14 +183,7 @@ static void BM_LogicFrame(benchmark::State &bench)
     int frames = 0;
     for (auto _ : bench)
     {
-        UpdateDifficulty(&state);
-        state.player.position = PLAYER_POSITION;
-        if (state.frameCount % state.spawnInterval == 0)
-        {
-            SpawnHazard(&state);
-        }
-        MoveHazards(&state);
-        bool hit = PlayerHit(&state);
+        bool hit = LogicFrame(&state);
         benchmark::DoNotOptimize(hit);
         benchmark::DoNotOptimize(state);
         if (++frames == RESET_FRAMES)

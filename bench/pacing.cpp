@@ -13,6 +13,8 @@
 
 #include "raylib.h"
 
+#include "bench_support.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -75,14 +77,6 @@ struct Run
 };
 
 static Run run = {};
-
-// The time on CLOCK_MONOTONIC in nanoseconds.
-static int64_t MonotonicNs(void)
-{
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // Ends the frame in the layer, then records when it ended and the hazards it showed.
 void __wrap_EndDrawing(void)
@@ -162,35 +156,6 @@ void __wrap_DrawCircle(int centerX, int centerY, float radius, Color color)
     {
         run.drawing[run.drawingCount++] = Point{static_cast<float>(centerX), static_cast<float>(centerY)};
     }
-}
-
-// Copies one file; false (with a message) if it cannot.
-static bool CopyFile(const std::string &from, const std::string &to)
-{
-    FILE *in = fopen(from.c_str(), "rb");
-    if (in == nullptr)
-    {
-        fprintf(stderr, "pacing: cannot read %s: %s\n", from.c_str(), strerror(errno));
-        return false;
-    }
-    FILE *out = fopen(to.c_str(), "wb");
-    if (out == nullptr)
-    {
-        fprintf(stderr, "pacing: cannot write %s: %s\n", to.c_str(), strerror(errno));
-        fclose(in);
-        return false;
-    }
-    char buffer[65536];
-    size_t got = 0;
-    bool ok = true;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
-    {
-        ok = ok && fwrite(buffer, 1, got, out) == got;
-    }
-    ok = ok && ferror(in) == 0;
-    fclose(in);
-    ok = fclose(out) == 0 && ok;
-    return ok;
 }
 
 // Seconds of user plus system time between two usages.
@@ -286,15 +251,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    char folder[] = "/tmp/korvandel-pacing-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-    {
-        fprintf(stderr, "pacing: cannot make a working folder: %s\n", strerror(errno));
-        return 1;
-    }
-    const std::string dir = folder;
-    if (!CopyFile(assets + "/goodmusic.mp3", dir + "/goodmusic.mp3") ||
-        !CopyFile(assets + "/hs.txt", dir + "/hs.txt") || chdir(folder) != 0)
+    std::string dir;
+    if (!MakeWorkFolder("pacing", assets, &dir) || chdir(dir.c_str()) != 0)
     {
         return 1;
     }
@@ -313,10 +271,7 @@ int main(int argc, char **argv)
     close(savedStdout);
 
     Report();
-    remove((dir + "/goodmusic.mp3").c_str());
-    remove((dir + "/hs.txt").c_str());
-    remove((dir + "/hs.txt.new").c_str());
-    rmdir(folder);
+    RemoveWorkFolder(dir);
     if (status != 0)
     {
         fprintf(stderr, "pacing: the game ended with status %d\n", status);

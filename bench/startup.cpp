@@ -5,6 +5,8 @@
 // would. The clock starts just before fork; the game sends back the CLOCK_MONOTONIC time its first frame
 // was shown. Peak memory is the child's ru_maxrss from wait4.
 
+#include "bench_support.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -29,43 +31,6 @@ struct StartupRun
     double firstFrameMs;
     double peakMiB;
 };
-
-// The time on CLOCK_MONOTONIC in nanoseconds.
-static int64_t MonotonicNs(void)
-{
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Copies one file; false (with a message) if it cannot.
-static bool CopyFile(const std::string &from, const std::string &to)
-{
-    FILE *in = fopen(from.c_str(), "rb");
-    if (in == nullptr)
-    {
-        fprintf(stderr, "startup: cannot read %s: %s\n", from.c_str(), strerror(errno));
-        return false;
-    }
-    FILE *out = fopen(to.c_str(), "wb");
-    if (out == nullptr)
-    {
-        fprintf(stderr, "startup: cannot write %s: %s\n", to.c_str(), strerror(errno));
-        fclose(in);
-        return false;
-    }
-    char buffer[65536];
-    size_t got = 0;
-    bool ok = true;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
-    {
-        ok = ok && fwrite(buffer, 1, got, out) == got;
-    }
-    ok = ok && ferror(in) == 0;
-    fclose(in);
-    ok = fclose(out) == 0 && ok;
-    return ok;
-}
 
 // Starts the game once in `folder` and waits for its first frame; false (with a message) if none came.
 static bool RunOnce(const std::string &game, const std::string &folder, bool verbose, StartupRun *result)
@@ -177,15 +142,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    char folder[] = "/tmp/korvandel-startup-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-    {
-        fprintf(stderr, "startup: cannot make a working folder: %s\n", strerror(errno));
-        return 1;
-    }
-    const std::string dir = folder;
-    if (!CopyFile(assets + "/goodmusic.mp3", dir + "/goodmusic.mp3") ||
-        !CopyFile(assets + "/hs.txt", dir + "/hs.txt"))
+    std::string dir;
+    if (!MakeWorkFolder("startup", assets, &dir))
     {
         return 1;
     }
@@ -203,9 +161,7 @@ int main(int argc, char **argv)
             peaks.push_back(result.peakMiB);
         }
     }
-    remove((dir + "/goodmusic.mp3").c_str());
-    remove((dir + "/hs.txt").c_str());
-    rmdir(folder);
+    RemoveWorkFolder(dir);
     if (!ok)
     {
         return 1;

@@ -1,7 +1,8 @@
 // startup_game.cpp: the game as shipped, except that the end of its first frame is reported and ends the
 // process. The linker's --wrap=EndDrawing sends the game's EndDrawing here. The launcher (startup.cpp)
 // passes the write end of a pipe in KORVANDEL_STARTUP_FD; the CLOCK_MONOTONIC time at which the layer's
-// EndDrawing returned (the picture shown, input gathered, no wait on a first frame) goes down it.
+// EndDrawing returned (the picture shown, input gathered and the first frame's pacing wait done) goes
+// down it.
 
 #include "raylib.h"
 
