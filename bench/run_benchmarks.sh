@@ -75,7 +75,7 @@ fi
 
 # An X server of our own on a free display: Xvfb writes the number it took once it is ready.
 if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break

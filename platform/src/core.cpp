@@ -159,6 +159,15 @@ uint64_t NextRandom(void)
     return z ^ (z >> 31);
 }
 
+// Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
+// they are used only when asked for by name (SDL_VIDEODRIVER), as the headless tests do.
+bool ShowsOnScreen(const char *driver)
+{
+    const bool invisible =
+        driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+    return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 // Puts the window state back to what it is before InitWindow, keeping the random generator.
 void ResetWindowState(void)
 {
@@ -236,6 +245,15 @@ void InitWindow(int width, int height, const char *title)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
+        SDL_Quit();
+        TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
+    }
+    if (!ShowsOnScreen(SDL_GetCurrentVideoDriver()))
+    {
+        // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
+        // runs where nobody can see it.
+        TraceLog(LOG_WARNING, "DISPLAY: No display could be reached");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
     }

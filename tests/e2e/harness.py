@@ -91,7 +91,7 @@ class GameTest(unittest.TestCase):
     def start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -111,13 +111,10 @@ class GameTest(unittest.TestCase):
         if music and os.path.exists(music_file):
             shutil.copy(music_file, self.folder)
         self.log_path = os.path.join(self.folder, "game.log")
-        self.game = subprocess.Popen(
-            [self.binary],
-            cwd=self.folder,
-            env=dict(self.env, **(env or {})),
-            stdout=open(self.log_path, "w"),
-            stderr=subprocess.STDOUT,
-        )
+        with open(self.log_path, "w") as log:
+            self.game = subprocess.Popen(
+                [self.binary], cwd=self.folder, env=dict(self.env, **(env or {})), stdout=log, stderr=subprocess.STDOUT
+            )
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             found = self.xdotool("search", "--name", TITLE, check=False)
@@ -127,7 +124,11 @@ class GameTest(unittest.TestCase):
                 return self.window
             self.assertIsNone(self.game.poll(), "the game exited early:\n" + self.log())
             time.sleep(0.05)
-        self.fail("no window titled %r appeared" % TITLE)
+        windows = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True)
+        self.fail(
+            "no window titled %r appeared.\nThe game's log:\n%s\nThe windows:\n%s%s"
+            % (TITLE, self.log(), windows.stdout, windows.stderr)
+        )
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)

@@ -55,8 +55,7 @@ class WindowTest(GameTest):
         self.assertEqual(self.wait_exit(), 0)
 
     def test_no_display_is_fatal_with_status_1(self):
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        env["SDL_VIDEODRIVER"] = "x11"
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         result = subprocess.run(
             [self.binary], cwd=self.folder, env=env, capture_output=True, text=True, timeout=20
         )

@@ -19,7 +19,7 @@ TEST(WindowDeathTest, NoDisplayIsFatal)
             dup2(STDERR_FILENO, STDOUT_FILENO);
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            setenv("SDL_VIDEODRIVER", "x11", 1);
+            unsetenv("SDL_VIDEODRIVER"); // SDL's own choice, which must not fall back to an invisible window
             InitWindow(800, 800, "no display");
             TraceLog(LOG_INFO, "still running");
             _exit(0);
