@@ -108,9 +108,10 @@ void TraceLog(int logLevel, const char *text, ...);
 //----------------------------------------------------------------------------------------------------------
 
 // Opens a window of width x height pixels with the given title: centred on the screen, not resizable,
-// no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If the window or what draws into
-// it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so exit status 1, nothing after
-// it runs).
+// no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If no display can be reached, or
+// the window or what draws into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so
+// exit status 1, nothing after it runs). SDL's invisible offscreen and dummy video drivers are used only
+// when SDL_VIDEODRIVER names them, never as a fallback.
 void InitWindow(int width, int height, const char *title);
 
 // Closes the window and releases everything InitWindow acquired.
