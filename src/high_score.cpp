@@ -2,7 +2,7 @@
 //
 // Saving goes through a new file beside hs.txt that is flushed to disk and then renamed over it, because
 // truncating hs.txt and writing it in place would leave it empty if the program died in between. Only
-// where the folder cannot take a new file is hs.txt rewritten in place.
+// where the folder refuses a new file (its permissions) is hs.txt rewritten in place, as a last resort.
 
 #include "high_score.h"
 
@@ -89,12 +89,24 @@ static void WarnNotSaved(int error)
     TraceLog(LOG_WARNING, "FILEIO: [%s] High score could not be saved: %s", HIGH_SCORE_FILE, strerror(error));
 }
 
+// Whether a failure to create the new file means the folder will not take one (its permissions, or
+// something else already bearing the name), rather than that writing anything at all would fail.
+static bool FolderRefusesNewFile(int error)
+{
+    return error == EACCES || error == EPERM || error == EISDIR;
+}
+
 void SaveHighScore(const GameState *state)
 {
     FILE *newFile = fopen(HIGH_SCORE_NEW_FILE, "w");
+    if (newFile == nullptr && !FolderRefusesNewFile(errno))
+    {
+        WarnNotSaved(errno); // a full disk, say: rewriting hs.txt in place could lose it
+        return;
+    }
     if (newFile == nullptr)
     {
-        // The folder takes no new file; hs.txt itself may still be writable.
+        // The folder takes no new file, but hs.txt itself may still be writable.
         FILE *file = fopen(HIGH_SCORE_FILE, "w");
         if (file == nullptr || !WriteNumber(file, state->highScore, false))
         {
