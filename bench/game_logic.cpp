@@ -46,7 +46,8 @@ static GameState FullRingState(void)
     return state;
 }
 
-// One frame's rules in main.cpp's order (no music, input or drawing); true if the player was hit.
+// One frame's rules in the order main.cpp's UpdateFrame runs them (keep the two alike), without music,
+// input or drawing; true if the player was hit.
 static bool LogicFrame(GameState *state)
 {
     UpdateDifficulty(state);

@@ -12,13 +12,13 @@
 #include <math.h>
 
 // Difficulty schedule.
-static constexpr int32_t START_SPAWN_INTERVAL = 100; // frames between spawns at the start of a game
-static constexpr int32_t MIN_SPAWN_INTERVAL = 10;
+static constexpr int32_t START_SPAWN_INTERVAL = 100;     // frames between spawns at the start of a game
+static constexpr int32_t MIN_SPAWN_INTERVAL = 10;        // reached 90 s into a game
 static constexpr int32_t FRAMES_PER_INTERVAL_STEP = 240; // the interval shrinks by one frame this often
 static constexpr double START_HAZARD_SPEED = 0.8;        // pixels per frame
-static constexpr double MAX_HAZARD_SPEED = 7.0;
+static constexpr double MAX_HAZARD_SPEED = 7.0;          // reached 620 s into a game
 static constexpr double FRAMES_PER_SPEED_UNIT = 24000.0; // frames for the speed to grow by 1 pixel per frame
-static constexpr double MAX_POINTS_PER_HAZARD = 6.0;
+static constexpr double MAX_POINTS_PER_HAZARD = 6.0;     // reached 476 s into a game
 
 // Hazards.
 static constexpr float HAZARD_RADIUS = 20.0f;

@@ -41,6 +41,7 @@ static void UpdateFrame(GameState *state, Music music)
     DrawFrame(state);
 }
 
+// Runs the game from start-up to shut-down; 0 once the window is closed.
 int main(void)
 {
     InitWindow(SCREEN_WIDTH, SCREEN_HEIGHT, WINDOW_TITLE);

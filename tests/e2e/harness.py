@@ -75,18 +75,15 @@ class GameTest(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="korvandel-e2e-")
-        self.game = None
-        self.xvfb = None
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.start_display()
+        self.game = None
+        self.addCleanup(self.stop_game)  # cleanups run last first: the game goes before its X server
 
-    def tearDown(self):
+    def stop_game(self):
         if self.game is not None and self.game.poll() is None:
             self.game.kill()
             self.game.wait()
-        if self.xvfb is not None:
-            self.xvfb.terminate()
-            self.xvfb.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
 
     def start_display(self):
         read_end, write_end = os.pipe()
@@ -96,11 +93,15 @@ class GameTest(unittest.TestCase):
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
         )
+        self.addCleanup(self.xvfb.wait)
+        self.addCleanup(self.xvfb.terminate)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
         self.assertTrue(number, "Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number, SDL_AUDIODRIVER="dummy")
+        # Only this X server: never a developer's own desktop, X or Wayland.
+        self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        self.env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
 
     def start_game(self, high_score="0", music=True, env=None):
         """Starts the game in the play folder, waits for its window and returns the window id."""

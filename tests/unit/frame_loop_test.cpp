@@ -140,7 +140,7 @@ TEST_F(FrameLoop, HazardsSpawnOnTheScheduledFramesAimedAtThisFramesCursor)
     EXPECT_EQ(Count(frames[100], "IsMouseButtonPressed"), 0);
 }
 
-TEST_F(FrameLoop, AGameCanEndOnItsFirstSpawnAndAClickThenStartsTheNextAtOnce)
+TEST_F(FrameLoop, AGameCanEndOnItsFirstSpawnAndShowsTheWaitingScreenInThatFrame)
 {
     WriteFile("hs.txt", "7");
     StandInScript script;

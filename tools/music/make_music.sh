@@ -5,7 +5,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-work="${MUSIC_WORK_DIR:-/tmp/korvandel-music}"
+work="${MUSIC_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/korvandel-music.XXXXXX")}"
+echo "Working in $work"
 mkdir -p "$work"
 
 flags=(-std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror)
