@@ -61,7 +61,7 @@ class ScreenshotTest : public testing::Test
         CloseWindow();
         EXPECT_EQ(chdir(saved), 0);
         free(saved);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        RemoveTempDir(dir);
     }
     std::string dir;
     char *saved = nullptr;

@@ -2,9 +2,12 @@
 
 #include "test_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -34,12 +37,33 @@ std::string EndStdoutCapture(StdoutCapture &capture)
     return text;
 }
 
-// A new empty directory in /tmp.
+// A new empty directory in /tmp; aborts the test program if none can be made.
 std::string MakeTempDir(void)
 {
     char name[] = "/tmp/korvandel_test_XXXXXX";
-    const char *made = mkdtemp(name);
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    if (mkdtemp(name) == nullptr)
+    {
+        // No fallback to a shared folder: the tests fill their folder and then delete it whole.
+        fprintf(stderr, "MakeTempDir: mkdtemp(%s) failed: %s\n", name, strerror(errno));
+        abort();
+    }
+    return name;
+}
+
+// Deletes a folder MakeTempDir made, with everything in it; never touches any other path.
+void RemoveTempDir(const std::string &dir)
+{
+    if (dir.rfind("/tmp/korvandel_test_", 0) != 0)
+    {
+        fprintf(stderr, "RemoveTempDir: refusing to remove '%s'\n", dir.c_str());
+        return;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    if (error)
+    {
+        fprintf(stderr, "RemoveTempDir: %s: %s\n", dir.c_str(), error.message().c_str());
+    }
 }
 
 // Writes the bytes to the file.
