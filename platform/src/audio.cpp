@@ -4,6 +4,7 @@
 // 100 ms: the device never waits on the decoder, and a late frame (up to ~100 ms) does not starve it. The
 // mixing thread of SDL only ever touches that queue.
 
+#include "audio.h"
 #include "music_decoder.h"
 
 #include "raylib.h"
@@ -83,6 +84,34 @@ void QuitSdlIfUnused(void)
 }
 
 } // namespace
+
+// The device queue's length in frames.
+int QueuedAudioFrames(void)
+{
+    if (audio.device == 0)
+    {
+        return 0;
+    }
+    return (int)(SDL_GetQueuedAudioSize(audio.device) / BYTES_PER_FRAME);
+}
+
+// Locks or unlocks the device: SDL's mixing thread takes queued audio only with the lock, and the lock
+// nests, so the layer's own calls still work on the holding thread.
+void HoldAudioMixing(bool hold)
+{
+    if (audio.device == 0)
+    {
+        return;
+    }
+    if (hold)
+    {
+        SDL_LockAudioDevice(audio.device);
+    }
+    else
+    {
+        SDL_UnlockAudioDevice(audio.device);
+    }
+}
 
 // Opens the default output at 44100 Hz, 16-bit stereo; SDL converts if the hardware wants otherwise.
 void InitAudioDevice(void)

@@ -1,15 +1,18 @@
-// music_test.cpp: bad music files give the warning and an empty stream; good ones decode gaplessly and
-// loop without a seam.
+// music_test.cpp: bad music files give the warning and an empty stream; good ones decode gaplessly, loop
+// without a seam and keep the device queue filled; the game's own soundtrack loops at its composed length.
 //
 // The MP3 fixtures are made here: a WAV of a continuous sine whose length is a whole number of periods
 // (so the signal itself joins smoothly end to start) is encoded with lame, which records its encoder
-// delay and padding for gapless decoding.
+// delay and padding for gapless decoding. Without lame (none found at configure time) the tests that need
+// those files skip; with lame, a failed encode fails them.
 
+#include "audio.h"
 #include "music_decoder.h"
 #include "test_support.h"
 
 #include "raylib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,7 @@ namespace
 
 constexpr double PI = 3.14159265358979323846;
 
+#ifdef KORVANDEL_LAME
 // A 16-bit PCM WAV of `frames` frames of a sine of `hz` (and, when stereo, one of twice that on the right).
 // Both start from 0, as a signal that begins at full level is a step to the encoder, which it smears.
 std::string SineWav(int rate, int channels, int frames, double hz)
@@ -66,13 +70,21 @@ std::string SineWav(int rate, int channels, int frames, double hz)
     return wav;
 }
 
-#ifdef KORVANDEL_LAME
-// Encodes the WAV at `wavPath` to `mp3Path` with lame; true on success.
-bool Encode(const std::string &wavPath, const std::string &mp3Path, const char *options)
+// Encodes the WAV at `wavPath` to `mp3Path` with lame; "" on success, else what went wrong.
+std::string Encode(const std::string &wavPath, const std::string &mp3Path, const char *options)
 {
     const std::string command =
         std::string(KORVANDEL_LAME) + " --quiet " + options + " '" + wavPath + "' '" + mp3Path + "'";
-    return std::system(command.c_str()) == 0;
+    const int status = std::system(command.c_str());
+    if (status != 0)
+    {
+        return "`" + command + "` failed with status " + std::to_string(status) + "; ";
+    }
+    if (ReadFile(mp3Path).empty())
+    {
+        return "`" + command + "` wrote nothing; ";
+    }
+    return "";
 }
 #endif
 
@@ -80,14 +92,15 @@ bool Encode(const std::string &wavPath, const std::string &mp3Path, const char *
 struct Fixtures
 {
     std::string dir;
-    std::string sine;      // 44100 Hz stereo, SINE_FRAMES frames
-    std::string monoLow;   // 22050 Hz mono, LOW_FRAMES frames
-    std::string cutShort;  // the sine's first few bytes: not even one whole MPEG frame
-    std::string cutHalf;   // the sine's first half: decodes partway, then the data ends
-    std::string empty;     // no bytes
-    std::string garbage;   // text, no MPEG sync anywhere
-    std::string missing;   // does not exist
-    std::string directory; // not a file
+    std::string sine;         // 44100 Hz stereo, SINE_FRAMES frames
+    std::string monoLow;      // 22050 Hz mono, LOW_FRAMES frames
+    std::string cutShort;     // the sine's first few bytes: not even one whole MPEG frame
+    std::string cutHalf;      // the sine's first half: decodes partway, then the data ends
+    std::string empty;        // no bytes
+    std::string garbage;      // text, no MPEG sync anywhere
+    std::string missing;      // does not exist
+    std::string directory;    // not a file
+    std::string encodeErrors; // what went wrong making the MP3s with lame ("" if nothing did)
 };
 
 constexpr int SINE_FRAMES = 44100 * 2; // 2 s = 882 periods of 441 Hz; not a multiple of 1152
@@ -95,12 +108,14 @@ constexpr int LOW_FRAMES = 22050;      // 1 s
 
 Fixtures fixtures;
 
-class MusicTest : public testing::Test
+// Tests of the fixture files, whichever could be made.
+class MusicFileTest : public testing::Test
 {
   protected:
     // Writes the fixture files.
     static void SetUpTestSuite()
     {
+        fixtures = Fixtures{};
         fixtures.dir = MakeTempDir();
         const std::string d = fixtures.dir + "/";
         fixtures.sine = d + "sine.mp3";
@@ -122,8 +137,8 @@ class MusicTest : public testing::Test
 #ifdef KORVANDEL_LAME
         WriteFile(d + "sine.wav", SineWav(44100, 2, SINE_FRAMES, 441.0));
         WriteFile(d + "mono.wav", SineWav(22050, 1, LOW_FRAMES, 441.0));
-        Encode(d + "sine.wav", fixtures.sine, "-b 192");
-        Encode(d + "mono.wav", fixtures.monoLow, "-b 64 -m m");
+        fixtures.encodeErrors += Encode(d + "sine.wav", fixtures.sine, "-b 192");
+        fixtures.encodeErrors += Encode(d + "mono.wav", fixtures.monoLow, "-b 64 -m m");
         const std::string mp3 = ReadFile(fixtures.sine);
         WriteFile(fixtures.cutShort, mp3.substr(0, 100));
         WriteFile(fixtures.cutHalf, mp3.substr(0, mp3.size() / 2));
@@ -132,15 +147,22 @@ class MusicTest : public testing::Test
     // Removes them.
     static void TearDownTestSuite()
     {
-        std::system(("rm -rf '" + fixtures.dir + "'").c_str());
+        RemoveTempDir(fixtures.dir);
     }
-    // Skips tests that need encoded fixtures when lame is not installed.
+};
+
+// Tests that need the MP3s lame encodes.
+class MusicTest : public MusicFileTest
+{
+  protected:
+    // Fails when lame is there but could not make the MP3s; skips only when there is no lame at all.
     void SetUp() override
     {
-        if (ReadFile(fixtures.sine).empty())
-        {
-            GTEST_SKIP() << "lame is needed to make the MP3 fixtures";
-        }
+#ifdef KORVANDEL_LAME
+        ASSERT_EQ(fixtures.encodeErrors, "") << "lame could not make the MP3 fixtures";
+#else
+        GTEST_SKIP() << "lame was not found at configure time: the MP3 fixtures cannot be made";
+#endif
     }
 };
 
@@ -189,38 +211,56 @@ std::vector<int16_t> DecodeLooping(const std::string &file, int frames, int64_t 
     return pcm;
 }
 
-// The largest jump between neighbouring samples of one channel in [from, to).
-int LargestStep(const std::vector<int16_t> &pcm, int channel, size_t from, size_t to)
+// The number of whole stereo frames in `pcm`.
+int FrameCount(const std::vector<int16_t> &pcm)
+{
+    return (int)(pcm.size() / MUSIC_CHANNELS);
+}
+
+// The largest jump between neighbouring samples of one channel over frames [from, to).
+int LargestStep(const std::vector<int16_t> &pcm, int channel, int from, int to)
 {
     int largest = 0;
-    for (size_t i = from + 1; i < to; ++i)
+    for (int i = from + 1; i < to; ++i)
     {
-        largest = std::max(largest, std::abs(pcm[i * 2 + channel] - pcm[(i - 1) * 2 + channel]));
+        largest =
+            std::max(largest, std::abs(pcm[(size_t)i * 2 + channel] - pcm[(size_t)(i - 1) * 2 + channel]));
     }
     return largest;
 }
 
-// The longest run of frames that are near silence in both channels.
-int LongestQuietRun(const std::vector<int16_t> &pcm)
+// The longest run of frames in [from, to) whose samples in both channels are below `level` in size.
+int LongestQuietRun(const std::vector<int16_t> &pcm, int from, int to, int level)
 {
     int longest = 0;
     int run = 0;
-    for (size_t i = 0; i + 1 < pcm.size(); i += 2)
+    for (int i = from; i < to; ++i)
     {
-        run = std::abs(pcm[i]) < 200 && std::abs(pcm[i + 1]) < 200 ? run + 1 : 0;
+        run = std::abs(pcm[(size_t)i * 2]) < level && std::abs(pcm[(size_t)i * 2 + 1]) < level ? run + 1 : 0;
         longest = std::max(longest, run);
     }
     return longest;
 }
 
+constexpr int NEAR_SILENCE = 200; // about -44 dBFS: well below the fixtures' sines at 8000 and 12000
+
+// The frames the layer keeps queued: about 100 ms. 90 ms leaves room for the device's own rounding.
+constexpr int QUEUE_PROMISE_FRAMES = MUSIC_SAMPLE_RATE * 90 / 1000;
+
 } // namespace
 
 // Every kind of unusable file: the warning line, and an empty stream that every music call accepts.
-TEST_F(MusicTest, BadFilesGiveTheWarningAndAnEmptyStream)
+TEST_F(MusicFileTest, BadFilesGiveTheWarningAndAnEmptyStream)
 {
+    std::vector<const std::string *> files = {&fixtures.missing, &fixtures.empty, &fixtures.garbage,
+                                              &fixtures.directory};
+#ifdef KORVANDEL_LAME
+    // The one bad file made from an MP3: without lame only it is left out.
+    EXPECT_EQ(fixtures.encodeErrors, "") << "lame could not make the MP3 fixtures";
+    files.push_back(&fixtures.cutShort);
+#endif
     InitAudioDevice();
-    for (const std::string *file :
-         {&fixtures.missing, &fixtures.empty, &fixtures.garbage, &fixtures.cutShort, &fixtures.directory})
+    for (const std::string *file : files)
     {
         SCOPED_TRACE(*file);
         StdoutCapture capture = BeginStdoutCapture();
@@ -249,7 +289,7 @@ TEST_F(MusicTest, OnePassIsExactlyTheSourceLength)
     EXPECT_EQ(pcm.size(), (size_t)SINE_FRAMES * MUSIC_CHANNELS);
     // It starts where the sine starts, not in silence: a quarter period in, the left is at its peak.
     EXPECT_NEAR(pcm[25 * 2], 12000, 1500);
-    EXPECT_LT(LongestQuietRun(pcm), 3);
+    EXPECT_LT(LongestQuietRun(pcm, 0, FrameCount(pcm), NEAR_SILENCE), 3);
 }
 
 // Looping runs pass into pass with no silence and no jump larger than the sine's own steps.
@@ -260,7 +300,7 @@ TEST_F(MusicTest, LoopingIsSeamless)
     const std::vector<int16_t> pcm = DecodeLooping(fixtures.sine, frames, &passes);
     ASSERT_EQ(pcm.size(), (size_t)frames * MUSIC_CHANNELS);
     EXPECT_EQ(passes, 3);
-    EXPECT_LT(LongestQuietRun(pcm), 3);
+    EXPECT_LT(LongestQuietRun(pcm, 0, frames, NEAR_SILENCE), 3);
     for (int channel = 0; channel < MUSIC_CHANNELS; ++channel)
     {
         // The signal's own steps, away from the seams, set the bar (2 pi 441 / 44100 * 12000 ~ 754 on the
@@ -269,7 +309,7 @@ TEST_F(MusicTest, LoopingIsSeamless)
         EXPECT_GT(inner, 600);
         for (int seam = 1; seam <= 3; ++seam)
         {
-            const size_t at = (size_t)seam * SINE_FRAMES;
+            const int at = seam * SINE_FRAMES;
             EXPECT_LE(LargestStep(pcm, channel, at - 4, at + 4), inner * 3 / 2)
                 << "channel " << channel << ", seam " << seam;
         }
@@ -327,10 +367,12 @@ TEST_F(MusicTest, BrokenOffFileLoopsWhatDecoded)
     EXPECT_TRUE(std::equal(once.begin(), once.end(), looped.begin() + (ptrdiff_t)passFrames * 2));
 }
 
-// Through the device: a good file loads looping with its length, plays, updates and unloads.
+// Through the device: a good file loads looping with its length, plays, updates and unloads, and the
+// device queue holds what the header promises at each step.
 TEST_F(MusicTest, GoodFileStreamsToTheDevice)
 {
     InitAudioDevice();
+    EXPECT_EQ(QueuedAudioFrames(), 0);
     Music music = LoadMusicStream(fixtures.sine.c_str());
     ASSERT_NE(music.stream.buffer, nullptr);
     EXPECT_EQ(music.frameCount, (unsigned)SINE_FRAMES);
@@ -340,20 +382,64 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     EXPECT_EQ(music.stream.sampleSize, 16u);
     EXPECT_EQ(music.stream.channels, 2u);
     Music other = LoadMusicStream(fixtures.monoLow.c_str());
+    ASSERT_NE(other.stream.buffer, nullptr);
+    const MusicDecoder *otherDecoder = (const MusicDecoder *)other.ctxData;
+    EXPECT_EQ(QueuedAudioFrames(), 0) << "loading queues nothing";
+
+    // SDL's dummy output takes a whole device buffer (1024 frames, 23 ms) from the queue every 23 ms of
+    // real time: each count below is read while its mixing thread is held, so it is exactly what the layer
+    // queued, however the threads are scheduled.
+    HoldAudioMixing(true);
     PlayMusicStream(music);
-    for (int i = 0; i < 50; ++i)
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES) << "playing queues sound at once";
+    HoldAudioMixing(false);
+    for (int i = 0; i < 5; ++i)
     {
+        usleep(30000); // lets the output take at least one buffer
+        HoldAudioMixing(true);
         UpdateMusicStream(music);
+        EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES) << "update " << i;
         UpdateMusicStream(other); // not playing: ignored
-        usleep(2000);
+        EXPECT_EQ(otherDecoder->passFrames, 0) << "a music that is not playing decodes nothing";
+        HoldAudioMixing(false);
     }
-    PlayMusicStream(other); // stops the first
-    UpdateMusicStream(other);
+
+    // Starting another music drops what the first had queued: all that is queued now is the other's.
+    HoldAudioMixing(true);
+    PlayMusicStream(other);
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
+    EXPECT_EQ(QueuedAudioFrames(), otherDecoder->passFrames) << "the first music's audio is still queued";
+    const MusicDecoder *firstDecoder = (const MusicDecoder *)music.ctxData;
+    const int64_t firstDecoded = firstDecoder->passFrames;
+    UpdateMusicStream(music); // stopped by the other: ignored
+    EXPECT_EQ(firstDecoder->passFrames, firstDecoded);
+    HoldAudioMixing(false);
+
+    // Unloading a music that is not playing leaves the queue alone; unloading the one playing empties it.
+    HoldAudioMixing(true);
     UnloadMusicStream(music);
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
     UpdateMusicStream(other);
-    CloseAudioDevice();
-    UpdateMusicStream(other); // no device: ignored
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
     UnloadMusicStream(other);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    HoldAudioMixing(false);
+    CloseAudioDevice();
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+}
+
+// With no device left, a music loaded before is ignored by every call and can still be unloaded.
+TEST_F(MusicTest, MusicOutlivingTheDeviceIsIgnored)
+{
+    InitAudioDevice();
+    Music music = LoadMusicStream(fixtures.sine.c_str());
+    ASSERT_NE(music.stream.buffer, nullptr);
+    PlayMusicStream(music);
+    CloseAudioDevice();
+    UpdateMusicStream(music);
+    PlayMusicStream(music);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    UnloadMusicStream(music);
 }
 
 // Without an open output nothing loads, and closing it warns.
@@ -384,4 +470,47 @@ TEST(MusicDeviceDeathTest, DeviceFailureWarnsAndCarriesOn)
         },
         testing::ExitedWithCode(0),
         "WARNING: AUDIO: Failed to initialize playback device\n.*INFO: carried on\n");
+}
+
+// The game's own soundtrack, decoded through the layer, is exactly its composed length and loops with no
+// gap and no click.
+TEST(Soundtrack, LoopsSeamlesslyAtItsComposedLength)
+{
+    constexpr int COMPOSED_FRAMES = 32 * 4 * 44100 * 60 / 140; // 32 bars of 4 beats at 140 beats a minute
+    constexpr int AROUND_SEAM = 44100 / 2;                     // frames looked at on either side of the seam
+    constexpr int BELOW_50_DBFS = 100;
+    const std::string soundtrack = std::string(KORVANDEL_ASSETS_DIR) + "/goodmusic.mp3";
+
+    MusicDecoder decoder;
+    ASSERT_TRUE(OpenMusicDecoder(&decoder, soundtrack.c_str())) << soundtrack;
+    EXPECT_EQ(decoder.frameCount, static_cast<unsigned>(COMPOSED_FRAMES));
+
+    // A pass and a half, read in uneven chunks so the seam falls inside a read.
+    const int frames = COMPOSED_FRAMES + COMPOSED_FRAMES / 2;
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * MUSIC_CHANNELS);
+    for (int done = 0, chunk = 0; done < frames; chunk++)
+    {
+        const int want = std::min(frames - done, 1000 + (chunk % 7) * 313);
+        ASSERT_EQ(
+            ReadMusicFrames(&decoder, pcm.data() + static_cast<size_t>(done) * MUSIC_CHANNELS, want, true),
+            want);
+        done += want;
+    }
+    EXPECT_EQ(decoder.passes, 1);
+    CloseMusicDecoder(&decoder);
+
+    const int seam = COMPOSED_FRAMES;
+    EXPECT_LT(LongestQuietRun(pcm, seam - AROUND_SEAM, seam + AROUND_SEAM, BELOW_50_DBFS), 44100 / 100)
+        << "a gap at the seam";
+    for (int channel = 0; channel < MUSIC_CHANNELS; channel++)
+    {
+        // The step across the seam is no larger than the music's own steps just around it.
+        const int atSeam = LargestStep(pcm, channel, seam - 2, seam + 2);
+        const int around = std::max(LargestStep(pcm, channel, seam - AROUND_SEAM, seam - 2),
+                                    LargestStep(pcm, channel, seam + 2, seam + AROUND_SEAM));
+        EXPECT_LE(atSeam, around) << "a click at the seam, channel " << channel;
+    }
+    // The second pass is the first again.
+    EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + COMPOSED_FRAMES / 2 * MUSIC_CHANNELS,
+                           pcm.begin() + static_cast<ptrdiff_t>(seam) * MUSIC_CHANNELS));
 }
