@@ -9,7 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
+
+namespace
+{
+
+std::string emptyRuntimeDir; // the death test child's XDG_RUNTIME_DIR
+
+// Removes the child's empty runtime folder as it exits through the fatal line.
+void RemoveEmptyRuntimeDir(void)
+{
+    RemoveTempDir(emptyRuntimeDir);
+}
+
+} // namespace
 
 // Without a display the window cannot open: the fatal line, then exit status 1.
 TEST(WindowDeathTest, NoDisplayIsFatal)
@@ -20,9 +34,13 @@ TEST(WindowDeathTest, NoDisplayIsFatal)
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("SDL_VIDEODRIVER"); // SDL's own choice, which must not fall back to an invisible window
+            // On a Wayland desktop libwayland would still find $XDG_RUNTIME_DIR/wayland-0 and open a window.
+            emptyRuntimeDir = MakeTempDir();
+            atexit(RemoveEmptyRuntimeDir);
+            setenv("XDG_RUNTIME_DIR", emptyRuntimeDir.c_str(), 1);
             InitWindow(800, 800, "no display");
             TraceLog(LOG_INFO, "still running");
-            _exit(0);
+            exit(0);
         },
         testing::ExitedWithCode(1), "FATAL: Failed to initialize Graphic Device\n$");
 }
