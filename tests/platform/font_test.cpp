@@ -210,25 +210,31 @@ TEST_F(FontTest, NonPrintableBytesDrawAsQuestionMarks)
     EXPECT_EQ(MeasureText(odd, 20), MeasureText("???????", 20));
 }
 
-// Text running off any edge is clipped, not wrapped, and leaves the rest of the picture alone.
+// Text running off any edge is clipped, not wrapped, and leaves the rest of the picture alone; text wholly
+// off the picture draws nothing.
 TEST_F(FontTest, TextIsClippedAtTheEdges)
 {
     struct Place
     {
         int x;
         int y;
+        bool partlyOnScreen;
     };
-    for (const Place p : {Place{-30, 5}, Place{780, 5}, Place{5, -15}, Place{5, 790}, Place{-5000, -5000},
-                          Place{100000, 100000}})
+    for (const Place p : {Place{-30, 5, true}, Place{780, 5, true}, Place{5, -15, true}, Place{5, 790, true},
+                          Place{-5000, -5000, false}, Place{100000, 100000, false}})
     {
+        SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
         DrawAlone("WWWWWWWW", p.x, p.y, 30);
         const InkBox ink = FindInk();
-        if (ink.count > 0)
+        if (!p.partlyOnScreen)
         {
-            EXPECT_GE(ink.left, std::max(p.x, 0));
-            EXPECT_LE(ink.right, std::min(p.x + MeasureText("WWWWWWWW", 30), 800));
-            EXPECT_GE(ink.top, std::max(p.y, 0));
-            EXPECT_LE(ink.bottom, std::min(p.y + 30, 800));
+            EXPECT_EQ(ink.count, 0);
+            continue;
         }
+        ASSERT_GT(ink.count, 0) << "the part on the picture must show";
+        EXPECT_GE(ink.left, std::max(p.x, 0));
+        EXPECT_LE(ink.right, std::min(p.x + MeasureText("WWWWWWWW", 30), 800));
+        EXPECT_GE(ink.top, std::max(p.y, 0));
+        EXPECT_LE(ink.bottom, std::min(p.y + 30, 800));
     }
 }
