@@ -168,12 +168,15 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Puts the window state back to what it is before InitWindow, keeping the random generator.
+// Puts the window state back to what it is before InitWindow, keeping the random generator and the target
+// frame rate (as raylib does, SetTargetFPS holds whether it came before or after InitWindow).
 void ResetWindowState(void)
 {
     const uint64_t randomState = core.randomState;
+    const int fps = core.pacer.fps;
     core = Core{};
     core.randomState = randomState;
+    core.pacer.fps = fps; // the schedule itself starts afresh with the window's first frame
 }
 
 } // namespace
@@ -364,6 +367,12 @@ void SetTargetFPS(int fps)
 {
     core.pacer.fps = fps;
     core.pacer.started = false;
+}
+
+// The frame schedule EndDrawing follows (see core.h).
+FramePacer GetFramePacer(void)
+{
+    return core.pacer;
 }
 
 // Starts a frame; the picture keeps the previous frame until drawn over.

@@ -19,6 +19,9 @@ struct FramePacer
 // frame is more than a whole period late, restarts it from now (deadline now: no rush to catch up).
 int64_t NextFrameDeadline(FramePacer *pacer, int64_t nowNs);
 
+// The schedule EndDrawing paces frames to, as SetTargetFPS, InitWindow and CloseWindow left it.
+FramePacer GetFramePacer(void);
+
 // Restarts the random generator from a known seed, so a test can reproduce a run.
 void SeedRandom(uint64_t seed);
 

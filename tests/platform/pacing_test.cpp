@@ -1,6 +1,9 @@
-// pacing_test.cpp: frame deadlines on absolute times, without drift, restarting when far behind.
+// pacing_test.cpp: frame deadlines on absolute times, without drift, restarting when far behind; the target
+// frame rate outlives the window.
 
 #include "core.h"
+
+#include "raylib.h"
 
 #include <gtest/gtest.h>
 
@@ -68,4 +71,27 @@ TEST(PacingTest, NoTargetMeansNoWait)
         EXPECT_EQ(NextFrameDeadline(&pacer, T0), T0);
         EXPECT_EQ(NextFrameDeadline(&pacer, T0 + 5), T0 + 5);
     }
+}
+
+// A target set before InitWindow holds in the window, and one set in a window holds after it closes (as in
+// raylib); each window starts its own schedule.
+TEST(PacingTest, TargetFrameRateOutlivesTheWindow)
+{
+    SetTargetFPS(240);
+    InitWindow(100, 100, "pacing test");
+    EXPECT_EQ(GetFramePacer().fps, 240);
+    EXPECT_FALSE(GetFramePacer().started);
+    BeginDrawing();
+    EndDrawing();
+    EXPECT_TRUE(GetFramePacer().started);
+    SetTargetFPS(200);
+    CloseWindow();
+    EXPECT_EQ(GetFramePacer().fps, 200);
+    EXPECT_FALSE(GetFramePacer().started);
+    InitWindow(100, 100, "pacing test again");
+    EXPECT_EQ(GetFramePacer().fps, 200);
+    EXPECT_FALSE(GetFramePacer().started);
+    CloseWindow();
+    SetTargetFPS(0); // leaves later tests in this process unpaced
+    EXPECT_EQ(GetFramePacer().fps, 0);
 }
