@@ -77,7 +77,9 @@ int SaveScreenshot(void)
     FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (fd >= 0 && file == nullptr)
     {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name, strerror(errno));
         close(fd);
+        unlink(name); // ours: created exclusively above
     }
     bool written = false;
     if (file != nullptr)
@@ -88,11 +90,25 @@ int SaveScreenshot(void)
         image.width = (png_uint_32)view.width;
         image.height = (png_uint_32)view.height;
         image.format = PNG_FORMAT_RGB;
-        written = png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)rowBytes, nullptr) != 0;
-        written = fclose(file) == 0 && written;
+        const bool encoded =
+            png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)rowBytes, nullptr) != 0;
+        // libpng's message says why encoding failed; a failed close (a full disk, say) only has errno.
+        const int encodeErrno = errno;
+        const bool closed = fclose(file) == 0;
+        const int closeErrno = errno;
+        written = encoded && closed;
+        if (!encoded)
+        {
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name,
+                     image.message[0] != '\0' ? image.message : strerror(encodeErrno));
+        }
+        else if (!closed)
+        {
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name,
+                     strerror(closeErrno));
+        }
         if (!written)
         {
-            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name, image.message);
             unlink(name); // ours: created exclusively above
         }
     }
