@@ -3,8 +3,8 @@
 // This is the project's own, small implementation of the part of raylib 4.5's API that Korvandel vIvazod
 // uses, built on SDL2 (window, input, timing, audio device) and libmpg123 (MP3 decoding). When a real raylib
 // 4.5 or newer is installed, the build uses that instead and this header is not seen at all, so everything
-// declared here keeps raylib's names, signatures, struct layouts and constant values. Nothing the game does
-// not use is declared.
+// declared here keeps raylib's names, signatures, struct layouts and constant values. It declares only what
+// the game uses and what this contract refers to (such as KEY_ESCAPE, KEY_F12 and the LOG_* levels).
 //
 // Every behaviour the game relies on is written down here, next to the call it belongs to: this comment is
 // the contract of the layer, the source files under platform/src only fulfil it.
