@@ -7,7 +7,7 @@
 // the game uses and what this contract refers to (such as KEY_ESCAPE, KEY_F12 and the LOG_* levels).
 //
 // Every behaviour the game relies on is written down here, next to the call it belongs to: this comment is
-// the contract of the layer, the source files under platform/src only fulfil it.
+// the contract of the layer, the source files under platform/ only fulfil it.
 //
 // Threads: every call is made from the thread that called InitWindow. The audio device mixes on a thread
 // of SDL's that touches only audio queued by UpdateMusicStream.
