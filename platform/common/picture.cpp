@@ -1,7 +1,8 @@
-// picture.cpp: the software picture, its change tracking, and showing it in the window.
+// picture.cpp: the software picture and its change tracking.
 
 #include "picture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,17 +13,16 @@ constexpr int TILE_SIZE = 16; // pixels per side of a change-tracking tile
 
 struct Picture
 {
-    SDL_Surface *surface; // our pixels, 0x00RRGGBB
+    uint32_t *pixels; // 0x00RRGGBB, rows of view.pitch pixels
     PictureView view;
     int tilesX;
     int tilesY;
     uint8_t *drawnSinceClear; // tilesX * tilesY flags
     uint8_t *changed;         // tilesX * tilesY flags
-    SDL_Rect *rects;          // room for one rectangle per tile
+    PictureRect *rects;       // room for one rectangle per tile
     bool uniform;             // outside drawnSinceClear, every pixel is clearPixel
     uint32_t clearPixel;
     bool presentAll;
-    SDL_Surface *shownSurface; // the window surface last presented to
 };
 
 Picture picture = {};
@@ -39,13 +39,13 @@ void MarkTiles(uint8_t *tiles, int x0, int y0, int x1, int y1)
 }
 
 // The pixel rectangle of tiles [tx0, tx1) in tile row ty, clipped to the picture.
-SDL_Rect TileRunRect(int tx0, int tx1, int ty)
+PictureRect TileRunRect(int tx0, int tx1, int ty)
 {
-    SDL_Rect rect;
+    PictureRect rect;
     rect.x = tx0 * TILE_SIZE;
     rect.y = ty * TILE_SIZE;
-    rect.w = SDL_min(tx1 * TILE_SIZE, picture.view.width) - rect.x;
-    rect.h = SDL_min((ty + 1) * TILE_SIZE, picture.view.height) - rect.y;
+    rect.w = std::min(tx1 * TILE_SIZE, picture.view.width) - rect.x;
+    rect.h = std::min((ty + 1) * TILE_SIZE, picture.view.height) - rect.y;
     return rect;
 }
 
@@ -70,11 +70,11 @@ int CollectRects(const uint8_t *tiles)
             {
                 ++tx;
             }
-            const SDL_Rect rect = TileRunRect(start, tx, ty);
+            const PictureRect rect = TileRunRect(start, tx, ty);
             bool stacked = false;
             for (int i = live; i < count && !stacked; ++i)
             {
-                SDL_Rect &above = picture.rects[i];
+                PictureRect &above = picture.rects[i];
                 if (above.y + above.h == rect.y && above.x == rect.x && above.w == rect.w)
                 {
                     above.h += rect.h;
@@ -86,7 +86,7 @@ int CollectRects(const uint8_t *tiles)
                 picture.rects[count++] = rect;
             }
         }
-        const int rowBottom = SDL_min((ty + 1) * TILE_SIZE, picture.view.height);
+        const int rowBottom = std::min((ty + 1) * TILE_SIZE, picture.view.height);
         while (live < count && picture.rects[live].y + picture.rects[live].h != rowBottom)
         {
             ++live;
@@ -103,7 +103,7 @@ void FillTiles(const uint8_t *tiles, uint32_t pixel)
     const int count = CollectRects(tiles);
     for (int i = 0; i < count; ++i)
     {
-        const SDL_Rect &rect = picture.rects[i];
+        const PictureRect &rect = picture.rects[i];
         for (int y = rect.y; y < rect.y + rect.h; ++y)
         {
             FillPixels(picture.view.pixels + y * picture.view.pitch + rect.x, rect.w, color);
@@ -114,33 +114,27 @@ void FillTiles(const uint8_t *tiles, uint32_t pixel)
 } // namespace
 
 // Allocates the picture and its tile grids for a window of width x height.
-bool InitPicture(SDL_Window *window, int width, int height)
+bool InitPicture(int width, int height)
 {
-    if (SDL_GetWindowSurface(window) == nullptr)
+    FreePicture();
+    if (width <= 0 || height <= 0)
     {
         return false;
     }
-    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-    if (surface == nullptr)
-    {
-        return false;
-    }
-    picture = Picture{};
-    picture.surface = surface;
-    picture.view = PictureView{(uint32_t *)surface->pixels, width, height, surface->pitch / 4};
     picture.tilesX = (width + TILE_SIZE - 1) / TILE_SIZE;
     picture.tilesY = (height + TILE_SIZE - 1) / TILE_SIZE;
     const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
+    // Calloc'd: a black start, like a fresh window, held to the same "uniform" rule as any cleared picture.
+    picture.pixels = (uint32_t *)calloc((size_t)width * (size_t)height, sizeof(uint32_t));
     picture.drawnSinceClear = (uint8_t *)calloc(tiles, 2);
-    picture.rects = (SDL_Rect *)calloc(tiles, sizeof(SDL_Rect));
-    if (picture.drawnSinceClear == nullptr || picture.rects == nullptr)
+    picture.rects = (PictureRect *)calloc(tiles, sizeof(PictureRect));
+    if (picture.pixels == nullptr || picture.drawnSinceClear == nullptr || picture.rects == nullptr)
     {
         FreePicture();
         return false;
     }
+    picture.view = PictureView{picture.pixels, width, height, width};
     picture.changed = picture.drawnSinceClear + tiles;
-    // A black start, like a fresh window, held to the same "uniform" rule as any cleared picture.
-    memset(surface->pixels, 0, (size_t)surface->pitch * (size_t)height);
     picture.uniform = true;
     picture.clearPixel = 0;
     picture.presentAll = true;
@@ -150,10 +144,7 @@ bool InitPicture(SDL_Window *window, int width, int height)
 // Frees the picture and its grids.
 void FreePicture(void)
 {
-    if (picture.surface != nullptr)
-    {
-        SDL_FreeSurface(picture.surface);
-    }
+    free(picture.pixels);
     free(picture.drawnSinceClear);
     free(picture.rects);
     picture = Picture{};
@@ -207,40 +198,33 @@ void ClearPicture(Color color)
     memset(picture.drawnSinceClear, 0, tiles);
 }
 
-// Sends the changed tiles (or everything, when asked) to the window.
-void PresentPicture(SDL_Window *window)
+// Hands out the changed tiles (or everything, when asked) as rectangles, and forgets them.
+int TakeChangedRects(const PictureRect **rects)
 {
-    SDL_Surface *target = SDL_GetWindowSurface(window);
-    if (target == nullptr || picture.surface == nullptr)
+    *rects = picture.rects;
+    if (picture.pixels == nullptr)
     {
-        return;
+        return 0;
     }
-    if (target != picture.shownSurface)
-    {
-        picture.shownSurface = target;
-        picture.presentAll = true;
-    }
-    const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
+    int count = 0;
     if (picture.presentAll)
     {
-        SDL_BlitSurface(picture.surface, nullptr, target, nullptr);
-        SDL_UpdateWindowSurface(window);
+        picture.rects[0] = PictureRect{0, 0, picture.view.width, picture.view.height};
+        count = 1;
     }
     else
     {
-        const int count = CollectRects(picture.changed);
-        for (int i = 0; i < count; ++i)
-        {
-            SDL_Rect where = picture.rects[i];
-            SDL_BlitSurface(picture.surface, &picture.rects[i], target, &where);
-        }
-        if (count > 0)
-        {
-            SDL_UpdateWindowSurfaceRects(window, picture.rects, count);
-        }
+        count = CollectRects(picture.changed);
     }
     picture.presentAll = false;
-    memset(picture.changed, 0, tiles);
+    memset(picture.changed, 0, (size_t)picture.tilesX * (size_t)picture.tilesY);
+    return count;
+}
+
+// One rectangle per tile at most.
+int MaxPictureRects(void)
+{
+    return picture.tilesX * picture.tilesY;
 }
 
 // Asks the next present to send the whole picture.

@@ -1,18 +1,19 @@
-// picture.h: the off-screen picture that drawing paints into and EndDrawing shows.
+// picture.h: the off-screen picture that drawing paints into and each backend's EndDrawing shows.
 //
-// The picture is our own 32-bit buffer (0x00RRGGBB), drawn in software. Showing it copies only what changed
-// since the last frame to the window: the scene is a flat background with a few discs and some text, so
-// most of the window stays as it was. Changes are tracked on a grid of tiles, in two sets:
+// The picture is our own 32-bit buffer (0x00RRGGBB), drawn in software, the same on every backend. Showing
+// it copies only what changed since the last frame to the window: the scene is a flat background with a few
+// discs and some text, so most of the window stays as it was. Changes are tracked on a grid of tiles, in two
+// sets:
 //  - "drawn since clear": tiles painted since the last ClearBackground. A ClearBackground of the same colour
 //    as the last one only needs to repaint these, as every other tile still holds that colour.
-//  - "changed": tiles that may differ from what the window shows; EndDrawing sends just these.
+//  - "changed": tiles that may differ from what the window shows; EndDrawing sends just these, as the
+//    rectangles TakeChangedRects hands out.
 
 #ifndef KORVANDEL_PICTURE_H
 #define KORVANDEL_PICTURE_H
 
 #include "raylib.h"
 
-#include <SDL.h>
 #include <cstdint>
 
 // A view of the picture's pixels; pixels is NULL while there is no window.
@@ -24,8 +25,17 @@ struct PictureView
     int pitch; // in pixels
 };
 
-// Creates the picture for a window of the given size; false if it cannot be made.
-bool InitPicture(SDL_Window *window, int width, int height);
+// A rectangle of picture pixels: [x, x + w) x [y, y + h).
+struct PictureRect
+{
+    int x;
+    int y;
+    int w;
+    int h;
+};
+
+// Creates a black picture of the given size, all of it to be shown; false if it cannot be made.
+bool InitPicture(int width, int height);
 
 // Releases the picture.
 void FreePicture(void);
@@ -40,10 +50,15 @@ void MarkPictureDrawn(int x0, int y0, int x1, int y1);
 // colour is the same.
 void ClearPicture(Color color);
 
-// Copies the changed parts of the picture to the window and shows them.
-void PresentPicture(SDL_Window *window);
+// The rectangles that changed since the last call (the whole picture if a full present was asked for), in
+// few rectangles; forgets them, so the next call reports only later changes. Sets *rects (valid until the
+// next call) and returns how many there are.
+int TakeChangedRects(const PictureRect **rects);
 
-// Makes the next PresentPicture send the whole picture (the window's content was lost or replaced).
+// The most rectangles TakeChangedRects can hand out at once (one per tile).
+int MaxPictureRects(void);
+
+// Makes the next TakeChangedRects report the whole picture (the window's content was lost or replaced).
 void RequestFullPresent(void);
 
 // The colour of one pixel of the picture, alpha 255; for tests and screenshots.

@@ -9,6 +9,7 @@
 
 #include "raylib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -39,13 +40,13 @@ void DrawCircle(int centerX, int centerY, float radius, Color color)
     {
         return;
     }
-    const double r = SDL_min((double)radius, 1.0e7); // beyond any window, and keeps the squares exact
+    const double r = std::min((double)radius, 1.0e7); // beyond any window, and keeps the squares exact
     const double diameterSquared = 4.0 * r * r;
     const int64_t reach = (int64_t)std::ceil(r);
     const int64_t cx = centerX;
     const int64_t cy = centerY;
-    const int64_t top = SDL_max(cy - reach, (int64_t)0);
-    const int64_t bottom = SDL_min(cy + reach, (int64_t)view.height); // exclusive
+    const int64_t top = std::max(cy - reach, (int64_t)0);
+    const int64_t bottom = std::min(cy + reach, (int64_t)view.height); // exclusive
     int64_t drawnLeft = view.width;
     int64_t drawnRight = 0;
     int64_t drawnTop = bottom;
@@ -59,7 +60,7 @@ void DrawCircle(int centerX, int centerY, float radius, Color color)
         }
         // Estimate the half-span, then settle it with the exact test (sqrt may be off by one either way).
         const double b = (double)(2 * dy + 1);
-        const double halfWidth = std::sqrt(SDL_max(diameterSquared - b * b, 0.0)) / 2.0;
+        const double halfWidth = std::sqrt(std::max(diameterSquared - b * b, 0.0)) / 2.0;
         int64_t right = (int64_t)std::floor(halfWidth - 0.5); // last dx inside, for dx >= 0
         while (right + 1 <= reach && PixelInDisc(right + 1, dy, diameterSquared))
         {
@@ -70,16 +71,16 @@ void DrawCircle(int centerX, int centerY, float radius, Color color)
             --right;
         }
         // The disc is symmetric about the centre corner: dx inside iff -1 - dx inside.
-        const int64_t x0 = SDL_max(cx - 1 - right, (int64_t)0);
-        const int64_t x1 = SDL_min(cx + right + 1, (int64_t)view.width);
+        const int64_t x0 = std::max(cx - 1 - right, (int64_t)0);
+        const int64_t x1 = std::min(cx + right + 1, (int64_t)view.width);
         if (x0 >= x1)
         {
             continue;
         }
         FillPixels(view.pixels + y * view.pitch + x0, (int)(x1 - x0), color);
-        drawnLeft = SDL_min(drawnLeft, x0);
-        drawnRight = SDL_max(drawnRight, x1);
-        drawnTop = SDL_min(drawnTop, y);
+        drawnLeft = std::min(drawnLeft, x0);
+        drawnRight = std::max(drawnRight, x1);
+        drawnTop = std::min(drawnTop, y);
         drawnBottom = y + 1;
     }
     MarkPictureDrawn((int)drawnLeft, (int)drawnTop, (int)drawnRight, (int)drawnBottom);

@@ -11,6 +11,7 @@
 
 #include "raylib.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
@@ -243,8 +244,8 @@ void DrawGlyph(const PictureView &view, const Glyph &glyph, int64_t x, int64_t y
 {
     for (int row = 0; row < FONT_BASE_SIZE; ++row)
     {
-        const int64_t y0 = SDL_max(y + (int64_t)row * scale, (int64_t)0);
-        const int64_t y1 = SDL_min(y + (int64_t)(row + 1) * scale, (int64_t)view.height);
+        const int64_t y0 = std::max(y + (int64_t)row * scale, (int64_t)0);
+        const int64_t y1 = std::min(y + (int64_t)(row + 1) * scale, (int64_t)view.height);
         if (glyph.rows[row] == 0 || y0 >= y1)
         {
             continue;
@@ -255,8 +256,8 @@ void DrawGlyph(const PictureView &view, const Glyph &glyph, int64_t x, int64_t y
             {
                 continue;
             }
-            const int64_t x0 = SDL_max(x + (int64_t)column * scale, (int64_t)0);
-            const int64_t x1 = SDL_min(x + (int64_t)(column + 1) * scale, (int64_t)view.width);
+            const int64_t x0 = std::max(x + (int64_t)column * scale, (int64_t)0);
+            const int64_t x1 = std::min(x + (int64_t)(column + 1) * scale, (int64_t)view.width);
             for (int64_t py = y0; py < y1 && x0 < x1; ++py)
             {
                 FillPixels(view.pixels + py * view.pitch + x0, (int)(x1 - x0), color);
@@ -288,11 +289,11 @@ void DrawText(const char *text, int posX, int posY, int fontSize, Color color)
         x += (int64_t)(glyph.width + 1) * scale;
     }
     // Mark the text's whole box: cheaper than tracking each glyph, and the box is small.
-    const int64_t left = SDL_max((int64_t)posX, (int64_t)0);
-    const int64_t right = SDL_min(x, (int64_t)view.width);
-    const int64_t top = SDL_max((int64_t)posY, (int64_t)0);
-    const int64_t bottom = SDL_min((int64_t)posY + (int64_t)FONT_BASE_SIZE * scale, (int64_t)view.height);
-    MarkPictureDrawn((int)left, (int)top, (int)SDL_max(left, right), (int)SDL_max(top, bottom));
+    const int64_t left = std::max((int64_t)posX, (int64_t)0);
+    const int64_t right = std::min(x, (int64_t)view.width);
+    const int64_t top = std::max((int64_t)posY, (int64_t)0);
+    const int64_t bottom = std::min((int64_t)posY + (int64_t)FONT_BASE_SIZE * scale, (int64_t)view.height);
+    MarkPictureDrawn((int)left, (int)top, (int)std::max(left, right), (int)std::max(top, bottom));
 }
 
 // The width DrawText takes: the scaled glyph widths plus one scaled gap between neighbours.
@@ -311,5 +312,5 @@ int MeasureText(const char *text, int fontSize)
         ++count;
     }
     width = (width + count - 1) * scale;
-    return (int)SDL_min(width, (int64_t)INT32_MAX);
+    return (int)std::min(width, (int64_t)INT32_MAX);
 }

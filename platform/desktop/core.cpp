@@ -1,4 +1,4 @@
-// core.cpp: the window, input, frame pacing, random numbers and the log.
+// core.cpp: the desktop window, its input and frame pacing.
 //
 // A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture,
 // gathers the SDL events that arrived meanwhile and sleeps until the frame's deadline. Input is only ever
@@ -7,15 +7,14 @@
 
 #include "core.h"
 #include "picture.h"
+#include "present.h"
+#include "random.h"
 #include "screenshot.h"
 
 #include "raylib.h"
 
 #include <SDL.h>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 namespace
@@ -41,18 +40,9 @@ struct Core
     bool pressed[MOUSE_BUTTONS]; // published at the end of the previous frame
     bool closeRequested;
     FramePacer pacer;
-    uint64_t randomState;
 };
 
 Core core = {};
-
-// The time on CLOCK_MONOTONIC in nanoseconds.
-int64_t MonotonicNs(void)
-{
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000000000 + now.tv_nsec;
-}
 
 // Sleeps until the CLOCK_MONOTONIC time `deadlineNs`, resuming after signals.
 void SleepUntil(int64_t deadlineNs)
@@ -149,16 +139,6 @@ void GatherInput(void)
     }
 }
 
-// The next 64 random bits (SplitMix64: tiny, fast, and passes the usual statistical batteries).
-uint64_t NextRandom(void)
-{
-    core.randomState += 0x9E3779B97F4A7C15u;
-    uint64_t z = core.randomState;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
-
 // Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
 // they are used only when asked for by name (SDL_VIDEODRIVER), as the headless tests do.
 bool ShowsOnScreen(const char *driver)
@@ -168,63 +148,16 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Puts the window state back to what it is before InitWindow, keeping the random generator and the target
-// frame rate (as raylib does, SetTargetFPS holds whether it came before or after InitWindow).
+// Puts the window state back to what it is before InitWindow, keeping the target frame rate (as raylib
+// does, SetTargetFPS holds whether it came before or after InitWindow).
 void ResetWindowState(void)
 {
-    const uint64_t randomState = core.randomState;
     const int fps = core.pacer.fps;
     core = Core{};
-    core.randomState = randomState;
     core.pacer.fps = fps; // the schedule itself starts afresh with the window's first frame
 }
 
 } // namespace
-
-//----------------------------------------------------------------------------------------------------------
-// Log
-//----------------------------------------------------------------------------------------------------------
-
-// Writes one "LEVEL: text" line to stdout; a fatal line ends the process.
-void TraceLog(int logLevel, const char *text, ...)
-{
-    const char *level = nullptr;
-    switch (logLevel)
-    {
-    case LOG_INFO:
-        level = "INFO";
-        break;
-    case LOG_WARNING:
-        level = "WARNING";
-        break;
-    case LOG_ERROR:
-        level = "ERROR";
-        break;
-    case LOG_FATAL:
-        level = "FATAL";
-        break;
-    default:
-        return;
-    }
-    // One lock for the whole line, so a line from another thread cannot split it.
-    flockfile(stdout);
-    fputs(level, stdout);
-    fputs(": ", stdout);
-    if (text != nullptr)
-    {
-        va_list args;
-        va_start(args, text);
-        vfprintf(stdout, text, args);
-        va_end(args);
-    }
-    fputc('\n', stdout);
-    fflush(stdout);
-    funlockfile(stdout);
-    if (logLevel == LOG_FATAL)
-    {
-        exit(1);
-    }
-}
 
 //----------------------------------------------------------------------------------------------------------
 // Window
@@ -262,7 +195,7 @@ void InitWindow(int width, int height, const char *title)
     }
     SDL_Window *window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
-    if (window == nullptr || !InitPicture(window, width, height))
+    if (window == nullptr || !InitPicture(width, height) || !InitPresent(window))
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
         if (window != nullptr)
@@ -277,9 +210,7 @@ void InitWindow(int width, int height, const char *title)
     core.window = window;
     core.width = width;
     core.height = height;
-    timespec wall = {};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    SeedRandom(((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec) ^ (uint64_t)MonotonicNs());
+    SeedRandomFromClock();
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
 }
@@ -291,6 +222,7 @@ void CloseWindow(void)
     {
         return;
     }
+    FreePresent();
     FreePicture();
     SDL_DestroyWindow(core.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -337,30 +269,6 @@ int GetScreenHeight(void)
 //----------------------------------------------------------------------------------------------------------
 // Frame pacing and drawing
 //----------------------------------------------------------------------------------------------------------
-
-// Works out the deadline of the frame ending now (see core.h).
-int64_t NextFrameDeadline(FramePacer *pacer, int64_t nowNs)
-{
-    if (pacer->fps <= 0)
-    {
-        return nowNs;
-    }
-    if (!pacer->started)
-    {
-        pacer->started = true;
-        pacer->startNs = nowNs;
-        pacer->frame = 0;
-    }
-    pacer->frame++;
-    const int64_t deadline = pacer->startNs + pacer->frame * 1000000000 / pacer->fps;
-    if (nowNs - deadline > 1000000000 / pacer->fps)
-    {
-        pacer->startNs = nowNs;
-        pacer->frame = 0;
-        return nowNs;
-    }
-    return deadline;
-}
 
 // Sets the frame rate EndDrawing holds; a new schedule starts with the next frame.
 void SetTargetFPS(int fps)
@@ -416,34 +324,4 @@ Vector2 GetMousePosition(void)
 bool IsMouseButtonPressed(int button)
 {
     return button >= 0 && button < MOUSE_BUTTONS && core.pressed[button];
-}
-
-//----------------------------------------------------------------------------------------------------------
-// Random numbers
-//----------------------------------------------------------------------------------------------------------
-
-// Restarts the generator from `seed`.
-void SeedRandom(uint64_t seed)
-{
-    core.randomState = seed;
-}
-
-// A uniform integer in [min, max] (either order).
-int GetRandomValue(int min, int max)
-{
-    if (min > max)
-    {
-        const int swap = min;
-        min = max;
-        max = swap;
-    }
-    const uint64_t span = (uint64_t)((int64_t)max - (int64_t)min) + 1; // 1 to 2^32
-    // Reject the lowest (2^64 mod span) values so that every residue is equally likely.
-    const uint64_t reject = (0 - span) % span;
-    uint64_t bits = NextRandom();
-    while (bits < reject)
-    {
-        bits = NextRandom();
-    }
-    return (int)((int64_t)min + (int64_t)(bits % span));
 }

@@ -1,6 +1,6 @@
 // random_test.cpp: GetRandomValue is uniform over [min, max], both ends included, in either order.
 
-#include "core.h"
+#include "random.h"
 
 #include "raylib.h"
 

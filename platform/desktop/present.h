@@ -1,0 +1,17 @@
+// present.h: showing the software picture in the desktop window, through SDL's window surface.
+
+#ifndef KORVANDEL_PRESENT_H
+#define KORVANDEL_PRESENT_H
+
+#include <SDL.h>
+
+// Prepares showing the picture (InitPicture first) in the window; false if the window has no surface.
+bool InitPresent(SDL_Window *window);
+
+// Releases what InitPresent made.
+void FreePresent(void);
+
+// Copies the parts of the picture that changed since the last present to the window and shows them.
+void PresentPicture(SDL_Window *window);
+
+#endif // KORVANDEL_PRESENT_H
