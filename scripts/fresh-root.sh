@@ -62,6 +62,8 @@ fresh_root_mount() {
         touch "$root"/etc/resolv.conf
         mount --bind /etc/resolv.conf "$root"/etc/resolv.conf
     fi
+    # sudo looks the host's name up.
+    grep -qw "$(hostname)" "$root"/etc/hosts 2>/dev/null || echo "127.0.1.1 $(hostname)" >>"$root"/etc/hosts
 }
 
 fresh_root_run() {
