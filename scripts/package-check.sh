@@ -51,7 +51,7 @@ fi
 
 # --- A fresh system with the package installed ---
 mkdir -p "$work"
-rm -f "$work"/game*.log
+rm -f "$work"/game*.log "$work"/failure.png "$work"/import.log
 fresh_root_cleanup "$root" # what an interrupted run may have left
 trap cleanup EXIT
 fresh_root_create "$root"
