@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourceable helpers for checks that need a fresh Debian 12 system: a minimal root made with debootstrap,
 # the host's kernel file systems and X socket bound into it, and commands run inside it as root or as an
 # ordinary user. Needs root and debootstrap.
