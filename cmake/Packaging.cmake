@@ -10,6 +10,11 @@
 # The launcher finds the game and the music relative to itself, so every prefix works. CPack turns the
 # same install into korvandel-vivazod_VERSION-1_ARCH.deb (scripts/package.sh).
 
+# The web build runs in a browser page: nothing to install on a desktop.
+if(EMSCRIPTEN)
+    return()
+endif()
+
 set(KORVANDEL_APP_ID org.korvandel.vivazod)
 set(KORVANDEL_PACKAGE_NAME korvandel-vivazod)
 set(KORVANDEL_LICENSE MIT)
