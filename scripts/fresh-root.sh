@@ -25,9 +25,14 @@ fresh_root_mirror() {
     echo "$uri"
 }
 
+# Marks a folder as a root made here; cleanup removes nothing without it, so a wrong argument ("/", a
+# path that resolves to a system folder) can never unmount or delete the host's files.
+FRESH_ROOT_MARK=.korvandel-fresh-root
+
 fresh_root_create() {
     local root="$1"
     mkdir -p "$root"
+    touch "$root/$FRESH_ROOT_MARK"
     if [ -f "$FRESH_ROOT_CACHE" ]; then
         tar -xzf "$FRESH_ROOT_CACHE" -C "$root"
         return 0
@@ -90,6 +95,10 @@ fresh_root_cleanup() {
     local root="$1"
     [ -d "$root" ] || return 0
     root="$(readlink -f "$root")"
+    if [ "$root" = / ] || [ ! -f "$root/$FRESH_ROOT_MARK" ]; then
+        echo "fresh-root: $root was not made by fresh_root_create; leaving it alone" >&2
+        return 1
+    fi
     # Deepest first; a lazy unmount for anything still busy.
     local mounted
     mounted="$(awk -v root="$root" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/self/mounts |
