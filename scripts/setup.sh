@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian or Ubuntu packages the game needs to build and run ("play"), or also those its tests
-# need ("test"). Only what is missing is installed; sudo is used when not running as root.
+# need ("test"), or those that build its Debian package ("package") or check that package on a fresh
+# system ("package-check"). Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev)
-test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils)
+test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
+    desktop-file-utils appstream)
+package_packages=(dpkg-dev file)
+package_check_packages=(lintian debootstrap)
 
 packages=("${build_packages[@]}")
-if [ "${1:-play}" = "test" ]; then
-    packages+=("${test_packages[@]}")
-fi
+case "${1:-play}" in
+play) ;;
+test) packages+=("${test_packages[@]}") ;;
+package) packages+=("${package_packages[@]}") ;;
+package-check) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
+*)
+    echo "usage: $0 [play|test|package|package-check]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
