@@ -19,8 +19,9 @@ set(KORVANDEL_APP_ID org.korvandel.vivazod)
 set(KORVANDEL_PACKAGE_NAME korvandel-vivazod)
 set(KORVANDEL_LICENSE MIT)
 set(KORVANDEL_RELEASE_DATE 2026-12-22)
-set(KORVANDEL_WEB_URL "https://korvandel.org" CACHE STRING
-    "Where the project's files are published; the AppStream screenshot is docs/waiting-screen.png under it")
+set(KORVANDEL_WEB_URL "https://korvandel-vivazod.example" CACHE STRING
+    "Where the project's files are published (a reserved name until the game has a home); the AppStream
+    screenshot is docs/waiting-screen.png under it")
 # Debian keeps games in /usr/games, so the package puts both programs there (scripts/package.sh); the
 # launcher finds the game beside itself and the music one folder up, so either place works.
 set(KORVANDEL_INSTALL_BINDIR bin CACHE STRING "Where the game and its launcher go under the prefix")
