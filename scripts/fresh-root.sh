@@ -11,7 +11,8 @@
 #   fresh_root_cleanup ROOT          unmounts everything under ROOT, even after a failure, and removes ROOT
 # The first debootstrap is kept as a tarball in FRESH_ROOT_CACHE, so later roots take seconds. Callers
 # set their own `trap ... EXIT` that calls fresh_root_cleanup. Nothing outside ROOT is ever unmounted or
-# removed, and an empty ROOT or / is refused.
+# removed: an empty ROOT, /, a folder directly under /, and any folder fresh_root_create did not make
+# (it marks its roots) are refused.
 
 FRESH_ROOT_CACHE="${FRESH_ROOT_CACHE:-/var/cache/korvandel-fresh-root}"
 FRESH_ROOT_SUITE=bookworm
@@ -23,12 +24,31 @@ fresh_root_fail() {
     return 1
 }
 
-# Prints ROOT as an absolute path without symbolic links, or fails for an empty ROOT or /.
+FRESH_ROOT_MARK=.korvandel-fresh-root # written first into every root this file creates
+
+# Prints ROOT as an absolute path without symbolic links, or fails for an empty ROOT, / or a folder
+# directly under / (such as /var or /tmp).
 fresh_root_path() {
     local root
     [ -n "${1:-}" ] || fresh_root_fail "no root folder given" || return
     root="$(realpath -m -- "$1")" || return
+    case "$root" in
+    / | /*[!/]*/*[!/]*) ;;
+    *) fresh_root_fail "refusing $root as a root folder: it must lie at least two folders below /" || return ;;
+    esac
     [ "$root" != "/" ] || fresh_root_fail "refusing / as a root folder" || return
+    echo "$root"
+}
+
+# Prints ROOT's path like fresh_root_path, and fails unless ROOT is missing or was made by fresh_root_create:
+# nothing else is ever unmounted, ended or removed.
+fresh_root_own_path() {
+    local root
+    root="$(fresh_root_path "${1:-}")" || return
+    if [ -e "$root" ] && [ ! -f "$root/$FRESH_ROOT_MARK" ]; then
+        fresh_root_fail "refusing $root: fresh_root_create did not make it"
+        return
+    fi
     echo "$root"
 }
 
@@ -78,7 +98,9 @@ fresh_root_create() {
         fresh_root_build_cache "$tarball" || return
     fi
     # A root folder made by mktemp is private: users and apt's own _apt must be able to enter it.
-    mkdir -p "$root" && tar -C "$root" --numeric-owner -xpzf "$tarball" && chmod 0755 "$root" || return
+    # The mark comes first, so that cleaning up after any failure from here on finds a root of ours.
+    mkdir -p "$root" && touch "$root/$FRESH_ROOT_MARK" || return
+    tar -C "$root" --numeric-owner -xpzf "$tarball" && chmod 0755 "$root" || return
     # As an installed system has it: the machine's own name resolves, so sudo does not complain.
     printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts" || return
     # The same sources as the host, so the root sees the packages the host sees, updates included.
@@ -99,7 +121,7 @@ fresh_root_bind() {
 # Binds what programs inside ROOT expect of a running system, and the host's X server sockets.
 fresh_root_mount() {
     local root source
-    root="$(fresh_root_path "${1:-}")" || return
+    root="$(fresh_root_own_path "${1:-}")" || return
     [ -x "$root/bin/sh" ] || fresh_root_fail "$root holds no system" || return
     for source in /proc /sys /dev /dev/pts /dev/shm; do
         fresh_root_bind "$root" "$source" || return
@@ -128,7 +150,7 @@ fresh_root_add_user() {
 # Runs CMD inside ROOT as USER, from USER's home folder, with only a login's environment (and DISPLAY).
 fresh_root_run() {
     local root user home
-    root="$(fresh_root_path "${1:-}")" || return
+    root="$(fresh_root_own_path "${1:-}")" || return
     user="${2:-}"
     [ -n "$user" ] && [ $# -ge 3 ] || fresh_root_fail "usage: fresh_root_run ROOT USER CMD..." || return
     shift 2
@@ -169,7 +191,8 @@ fresh_root_stop_processes() {
 # Unmounts every mount at or under ROOT, deepest first, then removes ROOT. Safe to call more than once.
 fresh_root_cleanup() {
     local root mounts target
-    root="$(fresh_root_path "${1:-}")" || return
+    root="$(fresh_root_own_path "${1:-}")" || return
+    [ -e "$root" ] || return 0
     fresh_root_stop_processes "$root"
     # Mount points as the kernel lists them (spaces and the like octal-escaped), only ROOT and below.
     mounts="$(awk -v root="$root" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo |
