@@ -93,7 +93,7 @@ play_and_escape() {
         sleep 0.5
     done
     sleep 1 # a few frames shown
-    xdotool key --window "$window" Escape
+    xdotool key --window "$window" Escape 2>>"$log" || fail "Escape could not be sent to window $window" "$log"
     wait "$pid" && status=0 || status=$?
     [ "$status" -eq 0 ] || fail "Escape ended '$*' with status $status, not 0" "$log"
     echo "   window $window appeared; Escape gave status 0"
@@ -103,11 +103,14 @@ step "a fresh Debian 12 root at $root"
 fresh_root_create "$root"
 fresh_root_mount "$root"
 
-# What the users clone from: a bare copy of this repository whose default branch is the current commit.
-git clone --quiet --bare --no-local "$repo" "$root/srv/korvandel.git"
-git -C "$root/srv/korvandel.git" update-ref refs/heads/checked "$commit"
-git -C "$root/srv/korvandel.git" symbolic-ref HEAD refs/heads/checked
-clone="git clone --quiet /srv/korvandel.git"
+# What the users clone from: a bundle of the current commit as the default branch. A bundle is a plain
+# file, so any user may clone it; git refuses a repository folder owned by someone else.
+git clone --quiet --bare --no-local "$repo" "$work/korvandel.git"
+git -C "$work/korvandel.git" update-ref refs/heads/checked "$commit"
+git -C "$work/korvandel.git" symbolic-ref HEAD refs/heads/checked
+mkdir -p "$root/srv"
+git -C "$work/korvandel.git" bundle create --quiet "$root/srv/korvandel.bundle" HEAD checked
+clone="git clone --quiet /srv/korvandel.bundle"
 
 step "a user without sudo: scripts/play.sh must say what is missing"
 fresh_root_run "$root" root useradd --create-home --shell /bin/bash plain
@@ -116,17 +119,21 @@ if fresh_root_run "$root" plain sh -c "$clone korvandel && korvandel/scripts/pla
 fi
 grep -q "These packages are missing" "$work/plain.log" || fail "no message on what is missing" "$work/plain.log"
 
-# An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix.
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+# An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix. Its display is
+# picked high and at random, clear of the low numbers that test servers take: a server inside the root
+# cannot see this machine's lock files, and one on a number in use here would take over its clients.
+for _ in $(seq 50); do
+    number=$((200 + RANDOM % 700))
+    [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] && break
+done
+Xvfb ":$number" -screen 0 1024x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+export DISPLAY=":$number"
 for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start on $DISPLAY" "$work/xvfb.log"
     sleep 0.1
 done
-[ -s "$work/display" ] || fail "Xvfb did not start" "$work/xvfb.log"
-DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-export DISPLAY
 
 step "$NEWCOMER (with sudo): scripts/play.sh, window and Escape, on $DISPLAY"
 play_and_escape "$work/play.log" "$NEWCOMER" sh -c "$clone korvandel && cd korvandel && scripts/play.sh"
