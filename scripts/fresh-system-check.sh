@@ -95,6 +95,9 @@ play_and_escape() {
     sleep 1 # a few frames shown
     xdotool key --window "$window" Escape 2>>"$log" || fail "Escape could not be sent to window $window" "$log"
     wait "$pid" && status=0 || status=$?
+    # The game can be gone before xdotool sends the key's release, which leaves Escape held on the
+    # server: the next game, seeing it held, would quit at once.
+    xdotool keyup Escape 2>/dev/null || true
     [ "$status" -eq 0 ] || fail "Escape ended '$*' with status $status, not 0" "$log"
     echo "   window $window appeared; Escape gave status 0"
 }
