@@ -55,11 +55,21 @@ cpu_ticks() {
     echo $((fields[13] + fields[14]))
 }
 
-# Runs one benchmark, noting a failure without stopping the others.
+# Lines the benchmarks are known to print here that only look alarming: Debian's libbenchmark was built
+# without NDEBUG and says so (its timing loop is compiled into our benchmark, so the figures stand), and
+# SDL's disk driver announces itself, as chosen above. Every other line on standard error is shown.
+expected_noise=(
+    "***WARNING*** Library was built as DEBUG. Timings may be affected."
+    "CRITICAL: You are using the SDL disk i/o audio driver!"
+    "CRITICAL:  Writing to file [$SDL_DISKAUDIOFILE]."
+)
+
+# Runs one benchmark, noting a failure without stopping the others. Its standard error joins its output,
+# in order, less the expected noise.
 run() {
     echo "== $*"
-    "$@"
-    local status=$?
+    "$@" 2>&1 | grep -v -x -F "${expected_noise[@]/#/-e}"
+    local status=${PIPESTATUS[0]}
     if [ "$status" -ne 0 ]; then
         echo "!! $(basename "$1") failed with status $status" >&2
         failed=1

@@ -187,11 +187,19 @@ class GameTest(unittest.TestCase):
             return source.read()
 
     def save_evidence(self, picture, name):
-        """Keeps a screenshot where a developer can look at it, when E2E_SCREENSHOTS names a folder."""
-        folder = os.environ.get("E2E_SCREENSHOTS")
-        if folder:
-            os.makedirs(folder, exist_ok=True)
-            picture.save_png(os.path.join(folder, name))
+        save_evidence(picture, name)
+
+
+def save_evidence(picture, name):
+    """Keeps a screenshot where a developer can look at it, when E2E_SCREENSHOTS names a folder. The folder
+    must be absolute: ctest runs each test inside the build tree, and nothing tells where ctest itself was
+    started (scripts/test.sh makes a relative folder absolute before it moves)."""
+    folder = os.environ.get("E2E_SCREENSHOTS")
+    if folder:
+        if not os.path.isabs(folder):
+            raise ValueError("E2E_SCREENSHOTS must be an absolute folder, not %r" % folder)
+        os.makedirs(folder, exist_ok=True)
+        picture.save_png(os.path.join(folder, name))
 
 
 def main():

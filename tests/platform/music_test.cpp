@@ -442,15 +442,18 @@ TEST_F(MusicTest, MusicOutlivingTheDeviceIsIgnored)
     UnloadMusicStream(music);
 }
 
-// Without an open output nothing loads, and closing it warns.
+// Without an open output nothing loads: the music is said to be off once, whatever the files, with no
+// blame on a file that may be fine; closing the output warns.
 TEST(MusicDeviceTest, NoDeviceMeansEmptyStreamsAndAWarningOnClose)
 {
     StdoutCapture capture = BeginStdoutCapture();
-    Music music = LoadMusicStream("/nonexistent/any.mp3");
+    Music missing = LoadMusicStream("/nonexistent/any.mp3");
+    Music other = LoadMusicStream("goodmusic.mp3");
     CloseAudioDevice();
     const std::string log = EndStdoutCapture(capture);
-    EXPECT_EQ(music.stream.buffer, nullptr);
-    EXPECT_EQ(log, "WARNING: FILEIO: [/nonexistent/any.mp3] Music file could not be opened\n"
+    EXPECT_EQ(missing.stream.buffer, nullptr);
+    EXPECT_EQ(other.stream.buffer, nullptr);
+    EXPECT_EQ(log, "WARNING: AUDIO: No playback device, the music is off\n"
                    "WARNING: AUDIO: Device could not be closed, not currently initialized\n");
 }
 
@@ -469,7 +472,8 @@ TEST(MusicDeviceDeathTest, DeviceFailureWarnsAndCarriesOn)
             _exit(0);
         },
         testing::ExitedWithCode(0),
-        "WARNING: AUDIO: Failed to initialize playback device\n.*INFO: carried on\n");
+        "WARNING: AUDIO: Failed to initialize playback device\n"
+        "WARNING: AUDIO: No playback device, the music is off\nINFO: carried on\n");
 }
 
 // The game's own soundtrack, decoded through the layer, is exactly its composed length and loops with no
