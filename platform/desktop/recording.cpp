@@ -36,14 +36,14 @@
 namespace
 {
 
-constexpr int64_t SLOT_NS = 25000000;           // one kept frame at most per 25 ms: 40 a second
-constexpr int64_t SLOT_SLACK_NS = 2000000;      // a present up to 2 ms early (half a frame) still counts
-constexpr int64_t CENTISECOND_NS = 10000000;    // GIF's unit of delay
-constexpr int MIN_LAST_DELAY_CS = 2;            // viewers stretch shorter delays to a tenth of a second
-constexpr int MAX_DELAY_CS = 65535;             // a delay is two bytes
-constexpr int CODE_PIXELS_PER_PRESENT = 160000; // about a millisecond of LZW: a whole window in 4 presents
-constexpr int64_t MARK_BLINK_NS = 500000000;    // the mark is lit for half a second, then dark for as long
-constexpr int DISPOSE_KEEP = 1;                 // GIF disposal: the next frame draws over this one
+constexpr int64_t SLOT_NS = 25000000;        // one kept frame at most per 25 ms: 40 a second
+constexpr int64_t SLOT_SLACK_NS = 2000000;   // a present up to 2 ms early (half a frame) still counts
+constexpr int64_t CENTISECOND_NS = 10000000; // GIF's unit of delay
+constexpr int MIN_LAST_DELAY_CS = 2;         // viewers stretch shorter delays to a tenth of a second
+constexpr int MAX_DELAY_CS = 65535;          // a delay is two bytes
+constexpr int CODE_BANDS = 5; // a kept frame is coded over the next 5 presents, before the 6th keeps one
+constexpr int64_t MARK_BLINK_NS = 500000000; // the mark is lit for half a second, then dark for as long
+constexpr int DISPOSE_KEEP = 1;              // GIF disposal: the next frame draws over this one
 constexpr int GIF_COLOURS = 256;
 constexpr int HASH_BITS = 10; // the exact colour table's hash: 1024 entries for at most 256 colours
 constexpr int HASH_SIZE = 1 << HASH_BITS;
@@ -575,7 +575,7 @@ void RecordPresentedFrame(int64_t nowNs)
     }
     if (written && !kept)
     {
-        written = CodeRows(std::max(1, CODE_PIXELS_PER_PRESENT / std::max(1, recording.rect.w)));
+        written = CodeRows((recording.rect.h + CODE_BANDS - 1) / CODE_BANDS);
     }
     if (!written)
     {
