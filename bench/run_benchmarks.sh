@@ -103,6 +103,10 @@ if [ -s "$work/display" ]; then
     # What showing the frames cost the X server, which the pacing figures above do not include.
     awk -v t="$((xvfb_after - xvfb_before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
         'BEGIN { printf "-- Xvfb during pacing: %.3f ms cpu per frame (%d ticks of 1/%d s)\n\n", 1000 * t / hz / n, t, hz }'
+    # The same loop while a GIF recording runs (the built-in layer's Ctrl+F12).
+    if { "$bench_dir/pacing" --help 2>&1 || true; } | grep -q -- --record; then
+        run "$bench_dir/pacing" "${pacing_args[@]}" --record
+    fi
     run "$bench_dir/startup" "${startup_args[@]}"
 else
     echo "!! no Xvfb could be started; pacing and startup skipped" >&2

@@ -4,7 +4,7 @@
 # system ("package-check"). Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 package_packages=(dpkg-dev file)

@@ -9,6 +9,7 @@
 #include "picture.h"
 #include "present.h"
 #include "random.h"
+#include "recording.h"
 #include "screenshot.h"
 
 #include "raylib.h"
@@ -86,7 +87,15 @@ void HandleEvent(const SDL_Event &event)
         }
         else if (event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0)
         {
-            core.pending.screenshots++;
+            // Ctrl+F12, with either Ctrl, starts or ends a recording; F12 alone takes a screenshot.
+            if ((event.key.keysym.mod & KMOD_CTRL) != 0)
+            {
+                ToggleRecording(MonotonicNs());
+            }
+            else
+            {
+                core.pending.screenshots++;
+            }
         }
         break;
     case SDL_MOUSEMOTION:
@@ -222,6 +231,7 @@ void CloseWindow(void)
     {
         return;
     }
+    StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
     FreePresent();
     FreePicture();
     SDL_DestroyWindow(core.window);
@@ -277,6 +287,12 @@ void SetTargetFPS(int fps)
     core.pacer.started = false;
 }
 
+// The window InitWindow opened (see core.h).
+SDL_Window *GetCoreWindow(void)
+{
+    return core.window;
+}
+
 // The frame schedule EndDrawing follows (see core.h).
 FramePacer GetFramePacer(void)
 {
@@ -294,6 +310,7 @@ void EndDrawing(void)
         return;
     }
     PresentPicture(core.window);
+    RecordPresentedFrame(MonotonicNs()); // the picture as just shown, while a recording runs
     GatherInput();
     for (; core.pending.screenshots > 0; core.pending.screenshots--)
     {

@@ -82,7 +82,7 @@ typedef struct Music
 #define MOUSE_BUTTON_LEFT 0
 
 #define KEY_ESCAPE 256 // closes the window (see WindowShouldClose)
-#define KEY_F12 301    // saves a screenshot (see EndDrawing)
+#define KEY_F12 301    // saves a screenshot; with Ctrl, starts or ends a GIF recording (see EndDrawing)
 
 #ifdef __cplusplus
 #define RL_COLOR(r, g, b, a) (Color{r, g, b, a})
@@ -114,7 +114,7 @@ void TraceLog(int logLevel, const char *text, ...);
 // when SDL_VIDEODRIVER names them, never as a fallback.
 void InitWindow(int width, int height, const char *title);
 
-// Closes the window and releases everything InitWindow acquired.
+// Closes the window and releases everything InitWindow acquired, finishing a GIF recording that runs.
 void CloseWindow(void);
 
 // True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
@@ -146,6 +146,14 @@ void BeginDrawing(void);
 // the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
 // One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
 // not writable, a LOG_WARNING and no file.
+// Ctrl+F12 (either Ctrl) starts recording the window as an animated GIF, "screenrecNNN.gif", numbered the
+// same way; Ctrl+F12 again, or CloseWindow, finishes it. It keeps the picture shown every 25 ms of wall
+// time (every 6th frame at 240 fps), with delays of 2 and 3 hundredths of a second in turn that add up to
+// the recorded time. Each frame holds the rectangle that changed, in exactly its colours (ordered dithering
+// over a fixed palette only where a frame has more than 256). Frames go to the file as they are taken. A
+// blinking red dot in the window's bottom-right corner, which is not recorded, shows a recording runs.
+// LOG_INFO at the start and the end name the file; a file that cannot be created or written: a LOG_WARNING
+// saying why, no file left behind, and the game goes on. A screenshot during a recording leaves it be.
 void EndDrawing(void);
 
 // Fills the whole picture with the colour (its alpha is ignored).
