@@ -112,7 +112,7 @@ void HandleEvent(const SDL_Event &event)
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window system may have dropped what we showed: send it all again.
-            RequestFullPresent();
+            RequestWholeWindowPresent();
             break;
         default:
             break;

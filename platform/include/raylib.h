@@ -122,7 +122,9 @@ void CloseWindow(void);
 // restored or asked to close, so nothing in the frame loop advances meanwhile. True when no window is open.
 bool WindowShouldClose(void);
 
-// The window's size in pixels, as given to InitWindow.
+// The window's size in pixels, as given to InitWindow. A window resized from outside anyway (by a window
+// manager that ignores its fixed size) keeps these: the picture stays this size at the window's top-left,
+// cut off by a smaller window, black beyond it in a larger one.
 int GetScreenWidth(void);
 int GetScreenHeight(void);
 

@@ -157,7 +157,11 @@ class GameTest(unittest.TestCase):
     def screenshot(self):
         """The window's picture as the X server shows it."""
         ppm = subprocess.run(
-            ["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True, check=True
+            ["import", "-window", self.window, "-depth", "8", "ppm:-"],
+            env=self.env,
+            capture_output=True,
+            check=True,
+            timeout=20,  # import can hang on a window that is destroyed while it reads it
         ).stdout
         return Picture(ppm)
 
