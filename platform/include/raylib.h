@@ -111,7 +111,8 @@ void TraceLog(int logLevel, const char *text, ...);
 // no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If no display can be reached, or
 // the window or what draws into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so
 // exit status 1, nothing after it runs). SDL's invisible offscreen and dummy video drivers are used only
-// when SDL_VIDEODRIVER names them, never as a fallback.
+// when SDL_VIDEODRIVER names them, never as a fallback. Before anything else it opens /dev/null on each of
+// standard input, output and error that is closed, so no file or connection opened later takes their place.
 void InitWindow(int width, int height, const char *title);
 
 // Closes the window and releases everything InitWindow acquired.

@@ -56,6 +56,26 @@ class ResizeTest(GameTest):
         self.assertNotIn("X Error", self.log())
 
 
+# Standard input, output and error, each closed alone and all together.
+CLOSED_AT_START = [(0,), (1,), (2,), (0, 1, 2)]
+
+
+class ClosedDescriptorsTest(GameTest):
+    def test_closed_standard_descriptors_are_opened_on_dev_null_and_the_game_answers(self):
+        for closed in CLOSED_AT_START:
+            with self.subTest(closed=closed):
+                self.stop_game()  # the previous case's, should it have failed
+                self.start_game(closed_fds=closed)
+                self.move_mouse(200, 600)
+                self.wait_for(lambda p: p.pixel(200, 600) == PLAYER, 5, "the disc to follow the cursor")
+                # Whatever the game opened at start-up (its display connection first) went elsewhere.
+                for fd in closed:
+                    target = os.readlink("/proc/%d/fd/%d" % (self.game.pid, fd))
+                    self.assertEqual(target, "/dev/null", "descriptor %d" % fd)
+                self.key("Escape")
+                self.assertEqual(self.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     sys.path.insert(0, os.path.dirname(__file__))
     main()
