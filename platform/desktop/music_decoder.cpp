@@ -12,7 +12,8 @@ namespace
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
 constexpr int STALL_LIMIT = 64; // reads in a row that make no progress before a pass counts as ended
 
-// The handle set up for our one output format, gapless, and quiet on broken data; NULL on failure.
+// The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
+// amount of it; NULL on failure.
 mpg123_handle *NewHandle(void)
 {
     int error = MPG123_OK;
@@ -24,6 +25,8 @@ mpg123_handle *NewHandle(void)
     // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format.
     if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0) !=
             MPG123_OK ||
+        // Past damage of any length the decoder looks on for the next frame, so the rest of the file plays.
+        mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0) != MPG123_OK ||
         mpg123_format_none(handle) != MPG123_OK ||
         mpg123_format(handle, MUSIC_SAMPLE_RATE, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
     {
