@@ -207,9 +207,10 @@ void CloseAudioDevice(void);
 
 // Opens an MP3 file for streaming, decoding with the encoder's gapless information honoured (so one pass
 // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
-// the output's 44100 Hz stereo. A missing, empty or non-regular file, one that yields no audio at all
-// (garbage, or cut off before its first whole frame), or no open audio output: LOG_WARNING
-// "FILEIO: [fileName] Music file could not be opened" and an empty stream.
+// the output's 44100 Hz stereo. Damage inside the file, however long, is skipped: a pass plays on to the
+// file's end, lacking only about the damaged part. A missing, empty or non-regular file, one that yields
+// no audio at all (garbage throughout, or cut off before its first whole frame), or no open audio output:
+// LOG_WARNING "FILEIO: [fileName] Music file could not be opened" and an empty stream.
 Music LoadMusicStream(const char *fileName);
 
 // Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one
