@@ -127,7 +127,7 @@ void CloseMusicDecoder(MusicDecoder *decoder)
     if (decoder->handle != nullptr)
     {
         mpg123_delete(decoder->handle);
-        fclose(decoder->file); // after the handle: it reads through it to the end
+        fclose(decoder->file); // only now: the handle reads from it until deleted
     }
     *decoder = MusicDecoder{};
 }
