@@ -17,6 +17,8 @@
 #include <SDL.h>
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -121,7 +123,7 @@ void HandleEvent(const SDL_Event &event)
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window system may have dropped what we showed: send it all again.
-            RequestFullPresent();
+            RequestWholeWindowPresent();
             break;
         default:
             break;
@@ -157,6 +159,27 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+// Opens /dev/null on each of standard input, output and error that was closed. Otherwise the next file or
+// connection opened takes that descriptor: the display connection on standard output would receive the
+// log lines, and the X server the garbage.
+void OpenClosedStandardDescriptors(void)
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        {
+            continue;
+        }
+        // The lowest free descriptor is this one when those below it are open, as this loop makes them.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd)
+        {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 // Puts the window state back to what it is before InitWindow, keeping the target frame rate (as raylib
 // does, SetTargetFPS holds whether it came before or after InitWindow).
 void ResetWindowState(void)
@@ -175,6 +198,7 @@ void ResetWindowState(void)
 // Opens the window and its picture, or ends the process with the fatal line.
 void InitWindow(int width, int height, const char *title)
 {
+    OpenClosedStandardDescriptors(); // before anything opens a file
     if (core.window != nullptr)
     {
         TraceLog(LOG_WARNING, "SYSTEM: Window is already open");

@@ -111,7 +111,8 @@ void TraceLog(int logLevel, const char *text, ...);
 // no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If no display can be reached, or
 // the window or what draws into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so
 // exit status 1, nothing after it runs). SDL's invisible offscreen and dummy video drivers are used only
-// when SDL_VIDEODRIVER names them, never as a fallback.
+// when SDL_VIDEODRIVER names them, never as a fallback. Before anything else it opens /dev/null on each of
+// standard input, output and error that is closed, so no file or connection opened later takes their place.
 void InitWindow(int width, int height, const char *title);
 
 // Closes the window and releases everything InitWindow acquired, finishing a GIF recording that runs.
@@ -122,7 +123,9 @@ void CloseWindow(void);
 // restored or asked to close, so nothing in the frame loop advances meanwhile. True when no window is open.
 bool WindowShouldClose(void);
 
-// The window's size in pixels, as given to InitWindow.
+// The window's size in pixels, as given to InitWindow. A window resized from outside anyway (by a window
+// manager that ignores its fixed size) keeps these: the picture stays this size at the window's top-left,
+// cut off by a smaller window, black beyond it in a larger one.
 int GetScreenWidth(void);
 int GetScreenHeight(void);
 
@@ -212,10 +215,12 @@ void CloseAudioDevice(void);
 
 // Opens an MP3 file for streaming, decoding with the encoder's gapless information honoured (so one pass
 // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
-// the output's 44100 Hz stereo. A missing, empty or non-regular file, or one that yields no audio at all
-// (garbage, or cut off before its first whole frame): LOG_WARNING "FILEIO: [fileName] Music file could
-// not be opened" and an empty stream. With no open audio output: an empty stream, and LOG_WARNING
-// "AUDIO: No playback device, the music is off" once until the next InitAudioDevice or CloseAudioDevice.
+// the output's 44100 Hz stereo. Damage inside the file, however long, is skipped: a pass plays on to the
+// file's end, lacking only about the damaged part. A missing, empty or non-regular file, or one that yields
+// no audio at all (garbage throughout, or cut off before its first whole frame): LOG_WARNING
+// "FILEIO: [fileName] Music file could not be opened" and an empty stream. With no open audio output: an
+// empty stream, and LOG_WARNING "AUDIO: No playback device, the music is off" once until the next
+// InitAudioDevice or CloseAudioDevice.
 Music LoadMusicStream(const char *fileName);
 
 // Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one
