@@ -122,7 +122,6 @@ int ShowRecordingMark(SDL_Surface *target, int count)
     present.rects[count] = area;
     return count + 1;
 }
-}
 
 } // namespace
 
