@@ -527,11 +527,11 @@ TEST_F(HighScoreFile, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewNumber)
     for (const KillRow &row : rows)
     {
         SCOPED_TRACE(std::string(row.step) + (row.inPlace ? " in place" : " through a new file"));
+        fs::permissions(folder, fs::perms::owner_all); // before emptying it: not root, the last row locked it
         for (const fs::directory_entry &entry : fs::directory_iterator("."))
         {
             fs::remove_all(entry.path());
         }
-        fs::permissions(folder, fs::perms::owner_all);
         WriteFile("hs.txt", row.old);
         ChildSetup setup = {row.inPlace, row.inPlace, -1, row.syscall};
         ChildResult result = RunInChild(folder, setup, row.highScore, Save);
@@ -699,6 +699,10 @@ TEST_F(HighScoreFile, AFileThatCannotBeReadIsKeptForTheWholeRun)
         else
         {
             EXPECT_TRUE(result.warnings.empty());
+        }
+        if (!fs::is_symlink("hs.txt"))
+        {
+            fs::permissions("hs.txt", fs::perms::owner_read | fs::perms::owner_write); // not root, to read it
         }
         EXPECT_EQ(fs::is_symlink("hs.txt") ? "(link)" : ReadFile("hs.txt"), row.after);
     }
