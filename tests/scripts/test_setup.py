@@ -2,13 +2,21 @@
 do, in what environment, as root, as a user with sudo, and as a user without it."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import unittest
 
 SETUP = None
-PLAY_PACKAGES = "cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev"
+PLAY_PACKAGES = None  # what setup.sh play installs, as its build_packages list names them
+
+
+def play_packages(setup):
+    """The build_packages list of setup.sh, so the test follows the list rather than copying it."""
+    with open(setup) as script:
+        found = re.search(r"^build_packages=\(([^)]*)\)", script.read(), re.M)
+    return " ".join(found.group(1).split())
 
 # The stand-ins: apt-get writes its arguments and the DEBIAN_FRONTEND it sees to the call log; sudo, like
 # the real one, hands its command a reset environment.
@@ -73,4 +81,5 @@ class SetupTest(unittest.TestCase):
 
 if __name__ == "__main__":
     SETUP = os.path.abspath(sys.argv[1])
+    PLAY_PACKAGES = play_packages(SETUP)
     unittest.main(argv=sys.argv[:1], verbosity=2)
