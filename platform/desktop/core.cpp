@@ -40,6 +40,7 @@ struct Core
     bool pressed[MOUSE_BUTTONS]; // published at the end of the previous frame
     bool closeRequested;
     FramePacer pacer;
+    void (*waitHook)(void); // survives the window: set by tests only
 };
 
 Core core = {};
@@ -153,8 +154,10 @@ bool ShowsOnScreen(const char *driver)
 void ResetWindowState(void)
 {
     const int fps = core.pacer.fps;
+    void (*waitHook)(void) = core.waitHook;
     core = Core{};
     core.pacer.fps = fps; // the schedule itself starts afresh with the window's first frame
+    core.waitHook = waitHook;
 }
 
 } // namespace
@@ -283,6 +286,12 @@ FramePacer GetFramePacer(void)
     return core.pacer;
 }
 
+// The hook EndDrawing calls as its wait begins (see core.h).
+void SetFrameWaitHook(void (*hook)(void))
+{
+    core.waitHook = hook;
+}
+
 // Starts a frame; the picture keeps the previous frame until drawn over.
 void BeginDrawing(void) {}
 
@@ -298,6 +307,10 @@ void EndDrawing(void)
     for (; core.pending.screenshots > 0; core.pending.screenshots--)
     {
         SaveScreenshot();
+    }
+    if (core.waitHook != nullptr)
+    {
+        core.waitHook();
     }
     if (core.pacer.fps > 0)
     {
