@@ -1,7 +1,7 @@
 // core.cpp: the desktop window, its input and frame pacing.
 //
-// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture,
-// gathers the SDL events that arrived meanwhile and sleeps until the frame's deadline. Input is only ever
+// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture, sleeps
+// until the frame's deadline and then gathers the SDL events that arrived meanwhile. Input is only ever
 // read from the events gathered there, so the game sees one consistent snapshot per frame: events update
 // a "pending" record, and the end of the gather publishes it.
 
@@ -295,7 +295,7 @@ void SetFrameWaitHook(void (*hook)(void))
 // Starts a frame; the picture keeps the previous frame until drawn over.
 void BeginDrawing(void) {}
 
-// Shows the picture, gathers input (saving screenshots asked for), then waits for the frame's deadline.
+// Shows the picture, waits for the frame's deadline, then gathers input (saving screenshots asked for).
 void EndDrawing(void)
 {
     if (core.window == nullptr)
@@ -303,11 +303,6 @@ void EndDrawing(void)
         return;
     }
     PresentPicture(core.window);
-    GatherInput();
-    for (; core.pending.screenshots > 0; core.pending.screenshots--)
-    {
-        SaveScreenshot();
-    }
     if (core.waitHook != nullptr)
     {
         core.waitHook();
@@ -320,6 +315,14 @@ void EndDrawing(void)
         {
             SleepUntil(deadline);
         }
+    }
+    // Gathering after the wait hands the next frame everything up to the moment it begins, not input that
+    // is already a frame old.
+    GatherInput();
+    // Nothing has drawn since the present, so the picture saved is the one on screen.
+    for (; core.pending.screenshots > 0; core.pending.screenshots--)
+    {
+        SaveScreenshot();
     }
 }
 
