@@ -5,6 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils)
+test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
 
 packages=("${build_packages[@]}")
 if [ "${1:-play}" = "test" ]; then
