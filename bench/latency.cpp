@@ -66,8 +66,6 @@ struct Target
 {
     Display *display;
     Window window;
-    int rootX; // the window's top-left corner on the root window
-    int rootY;
     int damageEvent; // XDamageNotify's event type
     Damage damage;
     bool exited; // the program ended (and was reaped) before its window was found
@@ -109,12 +107,29 @@ static bool ShowsDisc(Display *display, Window window, int x, int y)
     return blue > 0.5 && green < 0.5 && red < 0.25; // DARKBLUE is (0, 82, 172), the field (0, 240, 0)
 }
 
+// Where the window's point (x, y) is on the root window now (a program may move its window after
+// showing it).
+static void WindowToRoot(const Target &target, int x, int y, int *rootX, int *rootY)
+{
+    Window child = 0;
+    XTranslateCoordinates(target.display, target.window, DefaultRootWindow(target.display), x, y, rootX,
+                          rootY, &child);
+}
+
+// Moves the pointer to (rootX, rootY) of the root window, at once.
+static void MovePointerOnRoot(Display *display, int rootX, int rootY)
+{
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, 0);
+    XFlush(display);
+}
+
 // Moves the pointer to (x, y) of the window.
 static void MovePointer(const Target &target, int x, int y)
 {
-    XTestFakeMotionEvent(target.display, DefaultScreen(target.display), target.rootX + x, target.rootY + y,
-                         0);
-    XFlush(target.display);
+    int rootX = 0;
+    int rootY = 0;
+    WindowToRoot(target, x, y, &rootX, &rootY);
+    MovePointerOnRoot(target.display, rootX, rootY);
 }
 
 // The root window's children now.
@@ -188,8 +203,11 @@ static double TimeJump(const Target &target, int x, int y)
 {
     XSync(target.display, False);
     DamageCovers(target, x, y); // what was drawn before the jump does not count
+    int rootX = 0;
+    int rootY = 0;
+    WindowToRoot(target, x, y, &rootX, &rootY);
     const int64_t startNs = MonotonicNs();
-    MovePointer(target, x, y);
+    MovePointerOnRoot(target.display, rootX, rootY);
     const int64_t giveUpNs = startNs + MISS_NS;
     for (int64_t now = startNs; now < giveUpNs; now = MonotonicNs())
     {
@@ -277,16 +295,16 @@ static bool ConnectToWindow(Display *display, pid_t child, const std::vector<Win
         usleep(10000);
         target->window = FindNewWindow(display, before);
     }
-    Window ignored = 0;
-    XTranslateCoordinates(display, target->window, DefaultRootWindow(display), 0, 0, &target->rootX,
-                          &target->rootY, &ignored);
     target->damage = XDamageCreate(display, target->window, XDamageReportRawRectangles);
-    // Nudge the pointer about point A until the disc is drawn there: the program is up and following it.
-    for (int nudge = 0; MonotonicNs() < giveUpNs; ++nudge)
+    // Lead the pointer from B to A until the disc leaves B for A: the program is up and following it.
+    while (MonotonicNs() < giveUpNs)
     {
-        MovePointer(*target, POINT_A_X + nudge % 2, POINT_Y);
+        MovePointer(*target, POINT_B_X, POINT_Y);
         usleep(50000);
-        if (ShowsDisc(display, target->window, POINT_A_X, POINT_Y))
+        MovePointer(*target, POINT_A_X, POINT_Y);
+        usleep(50000);
+        if (ShowsDisc(display, target->window, POINT_A_X, POINT_Y) &&
+            !ShowsDisc(display, target->window, POINT_B_X, POINT_Y))
         {
             return !xErrorSeen;
         }
@@ -315,7 +333,7 @@ static bool Measure(Display *display, const Subject &subject, const std::string 
         RemoveWorkFolder(folder);
         return false;
     }
-    Target target = {display, 0, 0, 0, 0, 0, false, 0};
+    Target target = {display, 0, 0, 0, false, 0};
     int damageError = 0;
     XDamageQueryExtension(display, &target.damageEvent, &damageError);
     target.damageEvent += XDamageNotify;
