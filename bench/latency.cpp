@@ -476,6 +476,17 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    for (Subject &subject : subjects)
+    {
+        // Each program starts in a folder of its own, so a relative path would no longer lead to it.
+        char *absolute = realpath(subject.path.c_str(), nullptr);
+        if (absolute != nullptr)
+        {
+            subject.path = absolute;
+            free(absolute);
+        }
+    }
+
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
