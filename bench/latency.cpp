@@ -9,7 +9,8 @@
 //
 // By default it measures the game beside it and the reference loop (latency_reference: sleep, read events,
 // draw a full frame); --compare adds any other program that draws the game's disc at the cursor, for
-// instance the game built on real raylib. It prints figures and judges none of them.
+// instance the game built on real raylib. The programs take turns over five rounds, so a machine busy with
+// other work weighs on each alike. It prints figures and judges none of them.
 
 #include "bench_support.h"
 
@@ -34,6 +35,7 @@
 #include <vector>
 
 static constexpr int DEFAULT_JUMPS = 300;
+static constexpr int ROUNDS = 5; // turns each program takes, its window opened afresh for each
 static constexpr int WINDOW_SIZE = 800;
 static constexpr int POINT_A_X = 200; // the two points the pointer jumps between, clear of the texts
 static constexpr int POINT_B_X = 600;
@@ -312,13 +314,11 @@ static bool ConnectToWindow(Display *display, pid_t child, const std::vector<Win
     return false;
 }
 
-// Runs one program and times `jumps` jumps in its window; false (with a message) if it could not be
-// measured at all.
+// Runs one program and times `jumps` jumps in its window, adding them to `result`; false (with a message)
+// if it could not be measured.
 static bool Measure(Display *display, const Subject &subject, const std::string &assets, int jumps,
                     std::mt19937_64 *random, Measurement *result)
 {
-    printf("-- %s: %s\n", subject.label.c_str(), subject.path.c_str());
-    fflush(stdout);
     std::string folder;
     if (!MakeWorkFolder("latency", assets, &folder))
     {
@@ -350,8 +350,8 @@ static bool Measure(Display *display, const Subject &subject, const std::string 
         {
             fprintf(stderr, "latency: %s showed no window following the pointer", subject.label.c_str());
         }
-        fprintf(stderr, "; its output:\n");
-        fputs(ReadWholeFile(logPath).c_str(), stderr);
+        const std::string output = ReadWholeFile(logPath);
+        fprintf(stderr, "; its output:%s\n%s", output.empty() ? " none" : "", output.c_str());
     }
     std::uniform_int_distribution<int64_t> settle(SETTLE_MIN_NS, SETTLE_MIN_NS + SETTLE_SPAN_NS - 1);
     for (int jump = 0; measured && jump < jumps && !xErrorSeen; ++jump)
@@ -510,12 +510,25 @@ int main(int argc, char **argv)
     const uint64_t seed = (uint64_t)MonotonicNs();
     std::mt19937_64 random(seed);
     std::vector<Measurement> measurements(subjects.size(), Measurement{{}, 0});
-    int failed = 0;
-    for (size_t i = 0; i < subjects.size(); ++i)
+    std::vector<bool> failed(subjects.size(), false);
+    for (const Subject &subject : subjects)
     {
-        if (!Measure(display, subjects[i], KORVANDEL_BENCH_ASSETS_DIR, jumps, &random, &measurements[i]))
+        printf("-- %s: %s\n", subject.label.c_str(), subject.path.c_str());
+    }
+    fflush(stdout);
+    // The programs take turns, a share of the jumps each, so whatever else loads the machine meanwhile
+    // falls on all of them alike.
+    const int rounds = std::min(jumps, ROUNDS);
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int share = jumps * (round + 1) / rounds - jumps * round / rounds;
+        for (size_t i = 0; i < subjects.size(); ++i)
         {
-            failed = 1;
+            if (!failed[i])
+            {
+                failed[i] = !Measure(display, subjects[i], KORVANDEL_BENCH_ASSETS_DIR, share, &random,
+                                     &measurements[i]);
+            }
         }
     }
     XCloseDisplay(display);
@@ -529,5 +542,5 @@ int main(int argc, char **argv)
     {
         PrintRow(subjects[i], measurements[i], referenceMean);
     }
-    return failed;
+    return std::find(failed.begin(), failed.end(), true) != failed.end() ? 1 : 0;
 }
