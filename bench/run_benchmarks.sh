@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the three benchmarks from the build tree they were built in (this script is copied beside them):
-# game_logic, then pacing and startup in a window on an Xvfb of its own. Builds nothing.
+# Runs the benchmarks from the build tree they were built in (this script is copied beside them):
+# game_logic, then pacing, startup and latency in a window on an Xvfb of its own. Builds nothing.
 #   --smoke   short runs that only show that everything runs (figures are printed, not meaningful)
 # Audio goes through SDL's "disk" driver into /dev/null: the layer's real audio path, device thread and
 # all, on a machine without a sound card. Set SDL_AUDIODRIVER to override.
@@ -24,11 +24,13 @@ if [ "$smoke" -eq 1 ]; then
     frames=240
     pacing_args=(--frames "$frames")
     startup_args=(--runs 2)
+    latency_args=(--jumps 10)
 else
     logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
     startup_args=(--runs 10)
+    latency_args=(--jumps 300)
 fi
 
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
@@ -108,8 +110,13 @@ if [ -s "$work/display" ]; then
         run "$bench_dir/pacing" "${pacing_args[@]}" --record
     fi
     run "$bench_dir/startup" "${startup_args[@]}"
+    if [ -x "$bench_dir/latency" ]; then
+        run "$bench_dir/latency" "${latency_args[@]}"
+    else
+        echo "-- latency was not built (libxtst-dev or libxdamage-dev missing); skipped"
+    fi
 else
-    echo "!! no Xvfb could be started; pacing and startup skipped" >&2
+    echo "!! no Xvfb could be started; pacing, startup and latency skipped" >&2
     cat "$work/xvfb.log" >&2 2>/dev/null
 fi
 

@@ -7,6 +7,7 @@ set -euo pipefail
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
+test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
 

@@ -1,7 +1,7 @@
 // core.cpp: the desktop window, its input and frame pacing.
 //
-// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture,
-// gathers the SDL events that arrived meanwhile and sleeps until the frame's deadline. Input is only ever
+// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture, sleeps
+// until the frame's deadline and then gathers the SDL events that arrived meanwhile. Input is only ever
 // read from the events gathered there, so the game sees one consistent snapshot per frame: events update
 // a "pending" record, and the end of the gather publishes it.
 
@@ -43,6 +43,7 @@ struct Core
     bool pressed[MOUSE_BUTTONS]; // published at the end of the previous frame
     bool closeRequested;
     FramePacer pacer;
+    void (*waitHook)(void); // survives the window: set by tests only
 };
 
 Core core = {};
@@ -185,8 +186,10 @@ void OpenClosedStandardDescriptors(void)
 void ResetWindowState(void)
 {
     const int fps = core.pacer.fps;
+    void (*waitHook)(void) = core.waitHook;
     core = Core{};
     core.pacer.fps = fps; // the schedule itself starts afresh with the window's first frame
+    core.waitHook = waitHook;
 }
 
 } // namespace
@@ -323,10 +326,16 @@ FramePacer GetFramePacer(void)
     return core.pacer;
 }
 
+// The hook EndDrawing calls as its wait begins (see core.h).
+void SetFrameWaitHook(void (*hook)(void))
+{
+    core.waitHook = hook;
+}
+
 // Starts a frame; the picture keeps the previous frame until drawn over.
 void BeginDrawing(void) {}
 
-// Shows the picture, gathers input (saving screenshots asked for), then waits for the frame's deadline.
+// Shows the picture, waits for the frame's deadline, then gathers input (saving screenshots asked for).
 void EndDrawing(void)
 {
     if (core.window == nullptr)
@@ -335,10 +344,9 @@ void EndDrawing(void)
     }
     PresentPicture(core.window);
     RecordPresentedFrame(MonotonicNs()); // the picture as just shown, while a recording runs
-    GatherInput();
-    for (; core.pending.screenshots > 0; core.pending.screenshots--)
+    if (core.waitHook != nullptr)
     {
-        SaveScreenshot();
+        core.waitHook();
     }
     if (core.pacer.fps > 0)
     {
@@ -348,6 +356,14 @@ void EndDrawing(void)
         {
             SleepUntil(deadline);
         }
+    }
+    // Gathering after the wait hands the next frame everything up to the moment it begins, not input that
+    // is already a frame old.
+    GatherInput();
+    // Nothing has drawn since the present, so the picture saved is the one on screen.
+    for (; core.pending.screenshots > 0; core.pending.screenshots--)
+    {
+        SaveScreenshot();
     }
 }
 
