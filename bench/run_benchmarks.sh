@@ -1,38 +1,54 @@
 #!/usr/bin/env bash
 # Runs the three benchmarks from the build tree they were built in (this script is copied beside them):
 # game_logic, then pacing and startup in a window on an Xvfb of its own. Builds nothing.
-#   --smoke   short runs that only show that everything runs (figures are printed, not meaningful)
+#   --smoke       short runs that only show that everything runs (figures are printed, not meaningful)
+#   --raylib DIR  also runs pacing and startup from DIR, the bench folder of a build on the real raylib
+#                 (e.g. build-raylib/bench), on the same Xvfb, and prints both builds' figures side by side
 # Audio goes through SDL's "disk" driver into /dev/null: the layer's real audio path, device thread and
-# all, on a machine without a sound card. Set SDL_AUDIODRIVER to override.
+# all, on a machine without a sound card. Set SDL_AUDIODRIVER to override. raylib finds no sound card
+# there and runs silent. raylib draws with OpenGL, which under Xvfb is Mesa's software renderer.
 # Exit status: 0 when every benchmark ran, 1 if one failed or crashed. Figures are never judged here.
 set -uo pipefail
 
 bench_dir="${KORVANDEL_BENCH_DIR:-$(cd "$(dirname "$0")" && pwd)}"
 smoke=0
-for arg in "$@"; do
-    case "$arg" in
+raylib_dir=""
+while [ $# -gt 0 ]; do
+    case "$1" in
     --smoke) smoke=1 ;;
+    --raylib)
+        raylib_dir="${2:?--raylib needs the bench folder of a raylib build}"
+        shift
+        ;;
     *)
-        echo "usage: $0 [--smoke]" >&2
+        echo "usage: $0 [--smoke] [--raylib DIR]" >&2
         exit 2
         ;;
     esac
+    shift
 done
+if [ -n "$raylib_dir" ] && [ ! -x "$raylib_dir/pacing" ]; then
+    echo "!! --raylib $raylib_dir: no pacing benchmark there" >&2
+    exit 2
+fi
 
 if [ "$smoke" -eq 1 ]; then
     logic_args=(--benchmark_min_time=0.01)
     frames=240
     pacing_args=(--frames "$frames")
-    startup_args=(--runs 2)
+    startup_runs=2
 else
     logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
-    startup_args=(--runs 10)
+    startup_runs=10
 fi
 
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
 export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-/dev/null}"
+export LIBGL_ALWAYS_SOFTWARE="${LIBGL_ALWAYS_SOFTWARE:-1}"
+
+startup_args=(--runs "$startup_runs")
 
 failed=0
 work="$(mktemp -d)"
@@ -55,10 +71,12 @@ cpu_ticks() {
     echo $((fields[13] + fields[14]))
 }
 
-# Runs one benchmark, noting a failure without stopping the others.
+# Runs one benchmark, noting a failure without stopping the others; its output is also kept in file $1.
 run() {
+    local keep="$1"
+    shift
     echo "== $*"
-    "$@"
+    "$@" | tee "$keep"
     local status=$?
     if [ "$status" -ne 0 ]; then
         echo "!! $(basename "$1") failed with status $status" >&2
@@ -67,8 +85,63 @@ run() {
     echo
 }
 
+# Runs pacing and startup of one build (name, bench folder), keeping their figures under $work/name.
+run_in_window() {
+    local name="$1" dir="$2"
+    local before after
+    before="$(cpu_ticks "$xvfb_pid")"
+    run "$work/$name.pacing" "$dir/pacing" "${pacing_args[@]}"
+    after="$(cpu_ticks "$xvfb_pid")"
+    # What showing the frames cost the X server, which the pacing figures above do not include.
+    awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
+        'BEGIN { printf "%.3f\n", 1000 * t / hz / n }' >"$work/$name.xvfb"
+    echo "-- Xvfb during pacing: $(cat "$work/$name.xvfb") ms cpu per frame"
+    echo
+    run "$work/$name.startup" "$dir/startup" "${startup_args[@]}"
+}
+
+# Field `field` of the first line of file holding `text`, or "-".
+figure() {
+    awk -v text="$2" -v field="$3" 'index($0, text) { print $field; found = 1; exit } END { if (!found) print "-" }' \
+        "$1" 2>/dev/null || echo "-"
+}
+
+# One row of the side-by-side table: the measure, then the figure of each build.
+row() {
+    printf "  %-40s %-22s %s\n" "$1" "$2" "${3:-}"
+}
+
+# Prints each build's figures beside the built-in layer's.
+side_by_side() {
+    local builds=(builtin) header=("built-in layer")
+    if [ -n "$raylib_dir" ]; then
+        builds+=(raylib)
+        header+=("raylib 4.5")
+    fi
+    local fps=() interval=() cpu=() xvfb=() memory=() startup=() latency=() name
+    for name in "${builds[@]}"; do
+        fps+=("$(figure "$work/$name.pacing" "achieved fps" 3)")
+        interval+=("$(figure "$work/$name.pacing" "frame interval" 5) / $(figure "$work/$name.pacing" "frame interval" 7) / $(figure "$work/$name.pacing" "frame interval" 9)")
+        cpu+=("$(figure "$work/$name.pacing" "cpu per frame" 5) ($(figure "$work/$name.pacing" "cpu per frame" 11))")
+        xvfb+=("$(cat "$work/$name.xvfb" 2>/dev/null || echo -)")
+        memory+=("$(figure "$work/$name.pacing" "peak memory" 4)")
+        startup+=("$(figure "$work/$name.startup" "first frame" 5) / $(figure "$work/$name.startup" "first frame" 7) / $(figure "$work/$name.startup" "first frame" 9)")
+        # Input-to-picture latency goes here once bench/latency runs on both builds.
+        latency+=("not measured yet")
+    done
+    echo "== side by side ($frames frames of pacing, $startup_runs start-ups)"
+    row "measure" "${header[@]}"
+    row "achieved fps" "${fps[@]}"
+    row "frame interval p50 / p99 / max (ms)" "${interval[@]}"
+    row "cpu per frame, game process (ms)" "${cpu[@]}"
+    row "cpu per frame, Xvfb (ms)" "${xvfb[@]}"
+    row "peak memory while playing (MiB)" "${memory[@]}"
+    row "start-up min / median / max (ms)" "${startup[@]}"
+    row "input-to-picture latency" "${latency[@]}"
+}
+
 if [ -x "$bench_dir/game_logic" ]; then
-    run "$bench_dir/game_logic" "${logic_args[@]}"
+    run "$work/game_logic" "$bench_dir/game_logic" "${logic_args[@]}"
 else
     echo "-- game_logic was not built (Google Benchmark missing); skipped"
 fi
@@ -87,13 +160,13 @@ if [ -s "$work/display" ]; then
     export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
     echo "-- Xvfb on $DISPLAY, audio: SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
     echo
-    xvfb_before="$(cpu_ticks "$xvfb_pid")"
-    run "$bench_dir/pacing" "${pacing_args[@]}"
-    xvfb_after="$(cpu_ticks "$xvfb_pid")"
-    # What showing the frames cost the X server, which the pacing figures above do not include.
-    awk -v t="$((xvfb_after - xvfb_before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
-        'BEGIN { printf "-- Xvfb during pacing: %.3f ms cpu per frame (%d ticks of 1/%d s)\n\n", 1000 * t / hz / n, t, hz }'
-    run "$bench_dir/startup" "${startup_args[@]}"
+    run_in_window builtin "$bench_dir"
+    if [ -n "$raylib_dir" ]; then
+        echo "-- the same on the real raylib: $raylib_dir"
+        echo
+        run_in_window raylib "$raylib_dir"
+    fi
+    side_by_side
 else
     echo "!! no Xvfb could be started; pacing and startup skipped" >&2
     cat "$work/xvfb.log" >&2 2>/dev/null
