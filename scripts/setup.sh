@@ -5,6 +5,9 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils)
+# The tests build the real raylib from its release source too: its window and OpenGL needs, and Mesa's
+# software OpenGL to draw under Xvfb.
+test_packages+=(libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
 
 packages=("${build_packages[@]}")
 if [ "${1:-play}" = "test" ]; then
