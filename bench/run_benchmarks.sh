@@ -102,8 +102,19 @@ run_in_window() {
 
 # Field `field` of the first line of file holding `text`, or "-".
 figure() {
-    awk -v text="$2" -v field="$3" 'index($0, text) { print $field; found = 1; exit } END { if (!found) print "-" }' \
-        "$1" 2>/dev/null || echo "-"
+    awk -v text="$2" -v field="$3" \
+        'index($0, text) { print $field; found = 1; exit } END { if (!found) print "-" }' "$1" 2>/dev/null ||
+        echo "-"
+}
+
+# Fields of the first line of file holding `text`, joined with " / ".
+figures() {
+    local file="$1" text="$2" joined="" field
+    shift 2
+    for field in "$@"; do
+        joined+="${joined:+ / }$(figure "$file" "$text" "$field")"
+    done
+    echo "$joined"
 }
 
 # One row of the side-by-side table: the measure, then the figure of each build.
@@ -118,14 +129,15 @@ side_by_side() {
         builds+=(raylib)
         header+=("raylib 4.5")
     fi
-    local fps=() interval=() cpu=() xvfb=() memory=() startup=() latency=() name
+    local fps=() interval=() cpu=() xvfb=() memory=() startup=() latency=() name pacing
     for name in "${builds[@]}"; do
-        fps+=("$(figure "$work/$name.pacing" "achieved fps" 3)")
-        interval+=("$(figure "$work/$name.pacing" "frame interval" 5) / $(figure "$work/$name.pacing" "frame interval" 7) / $(figure "$work/$name.pacing" "frame interval" 9)")
-        cpu+=("$(figure "$work/$name.pacing" "cpu per frame" 5) ($(figure "$work/$name.pacing" "cpu per frame" 11))")
+        pacing="$work/$name.pacing"
+        fps+=("$(figure "$pacing" "achieved fps" 3)")
+        interval+=("$(figures "$pacing" "frame interval" 5 7 9)")
+        cpu+=("$(figure "$pacing" "cpu per frame" 5) ($(figure "$pacing" "cpu per frame" 11))")
         xvfb+=("$(cat "$work/$name.xvfb" 2>/dev/null || echo -)")
-        memory+=("$(figure "$work/$name.pacing" "peak memory" 4)")
-        startup+=("$(figure "$work/$name.startup" "first frame" 5) / $(figure "$work/$name.startup" "first frame" 7) / $(figure "$work/$name.startup" "first frame" 9)")
+        memory+=("$(figure "$pacing" "peak memory" 4)")
+        startup+=("$(figures "$work/$name.startup" "first frame" 5 7 9)")
         # Input-to-picture latency goes here once bench/latency runs on both builds.
         latency+=("not measured yet")
     done
