@@ -71,12 +71,10 @@ cpu_ticks() {
     echo $((fields[13] + fields[14]))
 }
 
-# Runs one benchmark, noting a failure without stopping the others; its output is also kept in file $1.
+# Runs one benchmark, noting a failure without stopping the others.
 run() {
-    local keep="$1"
-    shift
     echo "== $*"
-    "$@" | tee "$keep"
+    "$@"
     local status=$?
     if [ "$status" -ne 0 ]; then
         echo "!! $(basename "$1") failed with status $status" >&2
@@ -85,19 +83,27 @@ run() {
     echo
 }
 
+# Runs one benchmark as run does, also keeping its output in file $1.
+run_keeping() {
+    local keep="$1"
+    shift
+    run "$@" > >(tee "$keep")
+    wait $! # tee has written everything
+}
+
 # Runs pacing and startup of one build (name, bench folder), keeping their figures under $work/name.
 run_in_window() {
     local name="$1" dir="$2"
     local before after
     before="$(cpu_ticks "$xvfb_pid")"
-    run "$work/$name.pacing" "$dir/pacing" "${pacing_args[@]}"
+    run_keeping "$work/$name.pacing" "$dir/pacing" "${pacing_args[@]}"
     after="$(cpu_ticks "$xvfb_pid")"
     # What showing the frames cost the X server, which the pacing figures above do not include.
     awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
         'BEGIN { printf "%.3f\n", 1000 * t / hz / n }' >"$work/$name.xvfb"
     echo "-- Xvfb during pacing: $(cat "$work/$name.xvfb") ms cpu per frame"
     echo
-    run "$work/$name.startup" "$dir/startup" "${startup_args[@]}"
+    run_keeping "$work/$name.startup" "$dir/startup" "${startup_args[@]}"
 }
 
 # Field `field` of the first line of file holding `text`, or "-".
@@ -153,7 +159,7 @@ side_by_side() {
 }
 
 if [ -x "$bench_dir/game_logic" ]; then
-    run "$work/game_logic" "$bench_dir/game_logic" "${logic_args[@]}"
+    run "$bench_dir/game_logic" "${logic_args[@]}"
 else
     echo "-- game_logic was not built (Google Benchmark missing); skipped"
 fi
