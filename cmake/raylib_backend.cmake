@@ -81,9 +81,8 @@ function(korvandel_raylib_from_source out_var)
     endif()
     korvandel_raylib_accept("${raylib_SOURCE_DIR}/src/raylib.h" "in ${source}" accepted)
     if(accepted)
-        # The library only: no examples, desktop OpenGL through its own GLFW, audio included.
+        # The library only, never its examples.
         set(BUILD_EXAMPLES OFF CACHE BOOL "raylib's examples" FORCE)
-        set(PLATFORM Desktop CACHE STRING "raylib's platform" FORCE)
         add_subdirectory(${raylib_SOURCE_DIR} ${raylib_BINARY_DIR} EXCLUDE_FROM_ALL SYSTEM)
     endif()
     set(KORVANDEL_RAYLIB_VERSION ${KORVANDEL_RAYLIB_VERSION} PARENT_SCOPE)
