@@ -93,11 +93,18 @@ play_and_escape() {
         sleep 0.5
     done
     sleep 1 # a few frames shown
-    xdotool key --window "$window" Escape 2>>"$log" || fail "Escape could not be sent to window $window" "$log"
-    wait "$pid" && status=0 || status=$?
-    # The game can be gone before xdotool sends the key's release, which leaves Escape held on the
-    # server: the next game, seeing it held, would quit at once.
+    # Held a moment, as a player presses it. The game may close its window on the press, before the
+    # release reaches it, so the release goes to the server, never to the window: Escape left held there
+    # would make the next game quit at once.
+    xdotool keydown --window "$window" Escape 2>>"$log" || fail "Escape could not be sent to window $window" "$log"
+    sleep 0.05
     xdotool keyup Escape 2>/dev/null || true
+    deadline=$(($(date +%s) + 20))
+    while kill -0 "$pid" 2>/dev/null; do
+        [ "$(date +%s)" -lt "$deadline" ] || fail "'$*' did not end within 20 s of Escape" "$log"
+        sleep 0.1
+    done
+    wait "$pid" && status=0 || status=$?
     [ "$status" -eq 0 ] || fail "Escape ended '$*' with status $status, not 0" "$log"
     echo "   window $window appeared; Escape gave status 0"
 }

@@ -137,11 +137,20 @@ start_game() {
 
 # Closes the game with Escape and expects it to end normally.
 quit_game() {
-    xdotool key --window "$window" Escape
+    # Held a moment, as a player presses it; the release goes to the server, since the game may have
+    # closed its window on the press.
+    xdotool keydown --window "$window" Escape
+    sleep 0.05
+    xdotool keyup Escape 2>/dev/null || true
+    wait_until 20 game_ended || fail "the game did not end within 20 s of Escape"
     local status=0
     wait "$game_pid" || status=$?
     game_pid=""
     [ "$status" -eq 0 ] || fail "the game ended with status $status after Escape"
+}
+
+game_ended() {
+    ! kill -0 "$game_pid" 2>/dev/null
 }
 
 hs_stamp() {
