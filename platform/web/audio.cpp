@@ -49,6 +49,9 @@ EM_JS(int, OpenAudioContext, (int sampleRate), {
     } catch (error) {
         return 0;
     }
+    // Held until the player's first gesture even where the browser would allow sound at once, so the
+    // music always starts with the first click.
+    context.suspend();
     const audio = {context: context, gestured: false, music: {}, playing: 0};
     Module["korvandelAudio"] = audio;
     // Plays the music's one pass from its start, looping unless told otherwise.

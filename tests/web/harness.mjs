@@ -41,8 +41,6 @@ export function chromiumArgs() {
     "--no-first-run",
     "--disable-gpu",
     "--disable-quic",
-    // What a player's browser does: no sound before a gesture (headless Chromium would allow it).
-    "--autoplay-policy=user-gesture-required",
   ];
   if (process.getuid && process.getuid() === 0) {
     args.push("--no-sandbox");
