@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
 # platform layer, end-to-end tests in a real X window (Xvfb), the unit and platform tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short smoke run of the benchmarks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the web build in headless Chromium, and a short smoke
+# run of the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -
     -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
+
+scripts/web.sh build
+(cd tests/web && npm ci --no-audit --no-fund --silent && node --test ./*.test.mjs)
 
 if [ -x build-test/bench/run_benchmarks.sh ]; then
     build-test/bench/run_benchmarks.sh --smoke
