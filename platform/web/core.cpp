@@ -72,17 +72,22 @@ EM_JS(void, SetPageTitle, (const char *title), {
     document.title = UTF8ToString(title);
 });
 
-// Counts for the page's figures, then sleeps until the browser's next animation frame; its time in ms.
+// Counts for the page's figures (frames, and the time the game's side spent since it resumed), then sleeps
+// until the browser's next animation frame; its time in ms.
 EM_ASYNC_JS(double, WaitForAnimationFrame, (double gameFrames), {
     const stats = Module["korvandelStats"];
     stats.gameFrames = gameFrames;
+    stats.gameMs += performance.now() - stats.resumedAt;
     const now = await new Promise((resolve) => requestAnimationFrame(resolve));
     stats.animationFrames++;
+    stats.resumedAt = performance.now();
     return now;
 });
 
 EM_JS(void, StartPageStats, (), {
-    Module["korvandelStats"] = {gameFrames: 0, animationFrames: 0, firstPictureMs: null};
+    Module["korvandelStats"] = {
+        gameFrames: 0, animationFrames: 0, firstPictureMs: null, gameMs: 0, resumedAt: performance.now()
+    };
 });
 // clang-format on
 

@@ -93,3 +93,18 @@ test("a storage that refuses writes warns on the console, and the game goes on",
   );
   await startGame(page, 400, 200); // the game goes on
 });
+
+test("a press and release between two animation frames still starts a game", async () => {
+  const page = await openGame(browser, server.url);
+  await moveMouse(page, 400, 200);
+  await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 5, "the disc at the cursor");
+  await page.evaluate(() => {
+    // Both events in one task, so no animation frame can come between them.
+    const canvas = document.querySelector("canvas");
+    const box = canvas.getBoundingClientRect();
+    const at = { clientX: box.left + 400, clientY: box.top + 200, button: 0, bubbles: true };
+    canvas.dispatchEvent(new MouseEvent("mousedown", at));
+    canvas.dispatchEvent(new MouseEvent("mouseup", at));
+  });
+  await waitFor(async () => !(await promptShown(page)), 5, "the game to start");
+});
