@@ -86,7 +86,8 @@ EM_ASYNC_JS(double, WaitForAnimationFrame, (double gameFrames), {
 
 EM_JS(void, StartPageStats, (), {
     Module["korvandelStats"] = {
-        gameFrames: 0, animationFrames: 0, firstPictureMs: null, gameMs: 0, resumedAt: performance.now()
+        gameFrames: 0, animationFrames: 0, firstPictureMs: null, pixelsPut: 0, gameMs: 0,
+        resumedAt: performance.now()
     };
 });
 // clang-format on

@@ -56,5 +56,16 @@ test("the waiting screen's layout, and the disc follows the mouse", async () => 
     5,
     "the disc to follow the mouse",
   );
+
+  // Only what changed goes to the canvas: the disc and the texts, redrawn each frame, not the background.
+  const put = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const stats = Module.korvandelStats;
+        const start = [stats.pixelsPut, stats.animationFrames];
+        setTimeout(() => resolve([stats.pixelsPut - start[0], stats.animationFrames - start[1]]), 500);
+      }),
+  );
+  assert.ok(put[1] > 0 && put[0] / put[1] < 0.1 * 800 * 800, "pixels put per shown frame: " + put[0] / put[1]);
   assert.deepEqual(troubles(page), [], "nothing but log lines on the console");
 });
