@@ -20,7 +20,7 @@ cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
 
 scripts/web.sh build
-(cd tests/web && npm ci --no-audit --no-fund --silent && node --test ./*.test.mjs)
+(cd tests/web && npm ci --no-audit --no-fund --silent && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
 
 if [ -x build-test/bench/run_benchmarks.sh ]; then
     build-test/bench/run_benchmarks.sh --smoke

@@ -67,7 +67,7 @@ EM_JS(int, OpenAudioContext, (int sampleRate), {
         source.start();
         music.source = source;
     };
-    // The first gesture unlocks sound; a hidden tab stands still and so does its music.
+    // The first click unlocks sound; a hidden tab stands still and so does its music.
     const resume = () => {
         if (audio.gestured && !document.hidden && context.state === "suspended") {
             context.resume();
@@ -78,7 +78,6 @@ EM_JS(int, OpenAudioContext, (int sampleRate), {
         resume();
     };
     window.addEventListener("pointerdown", gesture, true);
-    window.addEventListener("keydown", gesture, true);
     document.addEventListener("visibilitychange", () => {
         if (document.hidden && context.state === "running") {
             context.suspend();

@@ -12,7 +12,7 @@ namespace
 {
 
 // What a made-up stream holds.
-struct StreamSpec
+struct StreamLayout
 {
     bool mpeg1; // else MPEG-2
     bool mono;
@@ -33,15 +33,15 @@ struct Stream
 
 // Appends one frame's header, and zeros for the rest of it. MPEG-1 layer III at 128 kbit/s and 44.1 kHz
 // takes 417 bytes a frame; MPEG-2 at 64 kbit/s and 22.05 kHz, 208. Returns where the frame starts.
-size_t PutFrame(Stream *out, const StreamSpec &spec)
+size_t PutFrame(Stream *out, const StreamLayout &layout)
 {
     const size_t start = out->size;
-    const size_t bytes = spec.mpeg1 ? 417 : 208;
+    const size_t bytes = layout.mpeg1 ? 417 : 208;
     memset(out->data + start, 0, bytes);
     out->data[start] = 0xFF;
-    out->data[start + 1] = spec.mpeg1 ? 0xFB : 0xF3;
-    out->data[start + 2] = spec.mpeg1 ? 0x90 : 0x80;
-    out->data[start + 3] = spec.mono ? 0xC0 : 0x40;
+    out->data[start + 1] = layout.mpeg1 ? 0xFB : 0xF3;
+    out->data[start + 2] = layout.mpeg1 ? 0x90 : 0x80;
+    out->data[start + 3] = layout.mono ? 0xC0 : 0x40;
     out->size += bytes;
     return start;
 }
@@ -56,12 +56,12 @@ void PutBig32(uint8_t *at, uint32_t value)
 }
 
 // Builds the stream: the optional ID3v2 tag and junk, the optional tag frame, then the audio frames.
-void MakeStream(Stream *out, const StreamSpec &spec, int delay, int padding)
+void MakeStream(Stream *out, const StreamLayout &layout, int delay, int padding)
 {
     out->size = 0;
-    if (spec.id3Bytes > 0)
+    if (layout.id3Bytes > 0)
     {
-        const int body = spec.id3Bytes - 10;
+        const int body = layout.id3Bytes - 10;
         const uint8_t header[10] = {'I',
                                     'D',
                                     '3',
@@ -76,24 +76,24 @@ void MakeStream(Stream *out, const StreamSpec &spec, int delay, int padding)
         memset(out->data + 10, 0, (size_t)body);
         out->data[12] = 0xFF;
         out->data[13] = 0xFB; // looks like a frame header, but no frame follows it
-        out->size = (size_t)spec.id3Bytes;
+        out->size = (size_t)layout.id3Bytes;
     }
-    memset(out->data + out->size, 0x55, (size_t)spec.junkBytes);
-    out->size += (size_t)spec.junkBytes;
-    if (spec.infoTag)
+    memset(out->data + out->size, 0x55, (size_t)layout.junkBytes);
+    out->size += (size_t)layout.junkBytes;
+    if (layout.infoTag)
     {
-        uint8_t *frame = out->data + PutFrame(out, spec);
-        const size_t tag = 4 + (spec.mpeg1 ? (spec.mono ? 17 : 32) : (spec.mono ? 9 : 17));
+        uint8_t *frame = out->data + PutFrame(out, layout);
+        const size_t tag = 4 + (layout.mpeg1 ? (layout.mono ? 17 : 32) : (layout.mono ? 9 : 17));
         memcpy(frame + tag, "Info", 4);
-        PutBig32(frame + tag + 4, spec.countFlag ? 0x0F : 0x0E); // seek table, quality, maybe the count
+        PutBig32(frame + tag + 4, layout.countFlag ? 0x0F : 0x0E); // seek table, quality, maybe the count
         size_t field = tag + 8;
-        if (spec.countFlag)
+        if (layout.countFlag)
         {
-            PutBig32(frame + field, (uint32_t)spec.frames);
+            PutBig32(frame + field, (uint32_t)layout.frames);
             field += 4;
         }
         field += 4 + 100 + 4; // byte count, seek table, quality
-        if (spec.lameTag)
+        if (layout.lameTag)
         {
             memcpy(frame + field, "LAME3.100", 9);
             frame[field + 21] = (uint8_t)(delay >> 4);
@@ -101,9 +101,9 @@ void MakeStream(Stream *out, const StreamSpec &spec, int delay, int padding)
             frame[field + 23] = (uint8_t)(padding & 0xFF);
         }
     }
-    for (int i = 0; i < spec.frames; ++i)
+    for (int i = 0; i < layout.frames; ++i)
     {
-        PutFrame(out, spec);
+        PutFrame(out, layout);
     }
 }
 
@@ -112,7 +112,7 @@ Stream stream;
 struct GaplessCase
 {
     const char *name;
-    StreamSpec spec;
+    StreamLayout layout;
     int delay;
     int padding;
     int sampleRate;
@@ -186,12 +186,12 @@ TEST(Mp3GaplessTest, ReadsLayoutAndGaplessLength)
 {
     for (const GaplessCase &test : GAPLESS_CASES)
     {
-        MakeStream(&stream, test.spec, test.delay, test.padding);
+        MakeStream(&stream, test.layout, test.delay, test.padding);
         Mp3Gapless info = {};
         ASSERT_TRUE(ReadMp3Gapless(stream.data, stream.size, &info)) << test.name;
         EXPECT_EQ(info.sampleRate, test.sampleRate) << test.name;
         EXPECT_EQ(info.channels, test.channels) << test.name;
-        EXPECT_EQ(info.hasLameTag, test.spec.lameTag) << test.name;
+        EXPECT_EQ(info.hasLameTag, test.layout.lameTag) << test.name;
         EXPECT_EQ(Mp3GaplessSamples(&info), test.samples) << test.name;
     }
 }
@@ -199,11 +199,11 @@ TEST(Mp3GaplessTest, ReadsLayoutAndGaplessLength)
 // What holds no layer III frame is refused: nothing, garbage, layer II frames.
 TEST(Mp3GaplessTest, RefusesWhatIsNotMp3)
 {
-    const StreamSpec spec = {true, false, 5, false, false, false, 0, 0};
+    const StreamLayout layout = {true, false, 5, false, false, false, 0, 0};
     const char *names[] = {"empty", "garbage", "layer II"};
     for (int which = 0; which < 3; ++which)
     {
-        MakeStream(&stream, spec, 0, 0);
+        MakeStream(&stream, layout, 0, 0);
         if (which == 0)
         {
             stream.size = 0;
