@@ -108,9 +108,11 @@ EM_JS(void, DecodeMusic, (int id, const uint8_t *bytes, int size, const char *na
     audio.context.decodeAudioData(data).then((decoded) => {
         const ratio = decoded.sampleRate / fileRate;
         const pass = Math.round(samples * ratio);
-        const start = Math.round(skip * ratio);
+        // More than the pass: a decoder that kept the delay has at least that much extra in front;
+        // one that cut the delay but kept the padding has the extra only at the end.
+        const start = decoded.length - pass >= Math.round(skip * ratio) ? Math.round(skip * ratio) : 0;
         let buffer = decoded;
-        if (pass > 0 && decoded.length !== pass && start + pass <= decoded.length) {
+        if (pass > 0 && decoded.length > pass) {
             buffer = audio.context.createBuffer(decoded.numberOfChannels, pass, decoded.sampleRate);
             for (let channel = 0; channel < decoded.numberOfChannels; channel++) {
                 buffer.copyToChannel(decoded.getChannelData(channel).subarray(start, start + pass), channel);

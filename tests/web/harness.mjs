@@ -89,7 +89,8 @@ export async function openGame(browser, url, { storage = null, initScript = null
     }, storage);
   }
   if (initScript) {
-    await context.addInitScript(initScript);
+    // A function, or [function, argument].
+    await context.addInitScript(...(Array.isArray(initScript) ? initScript : [initScript]));
   }
   const page = await context.newPage();
   page.lines = [];

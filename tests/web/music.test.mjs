@@ -81,3 +81,49 @@ test("the audio context runs after the first click, and the music loops one exac
   assert.ok(worst(playing.tail, reference.length - 4096) < 2e-3, "the end of a pass");
   assert.deepEqual(troubles(page), []);
 });
+
+// Decoders that keep the encoder's delay, its padding or both, played by wrapping the browser's own: the
+// pass the layer keeps must be the same exact audio.
+const DECODERS = [
+  // [what, samples kept in front, samples kept at the end]
+  ["a decoder that keeps the delay and the padding", 576 + 529, 576],
+  ["a decoder that keeps only the padding", 0, 576],
+];
+
+for (const [what, front, back] of DECODERS) {
+  test(what + " still gives one exact pass", async () => {
+    const keep = ([front, back]) => {
+      const decode = BaseAudioContext.prototype.decodeAudioData;
+      BaseAudioContext.prototype.decodeAudioData = function (data) {
+        return decode.call(this, data).then((exact) => {
+          const kept = this.createBuffer(exact.numberOfChannels, front + exact.length + back, exact.sampleRate);
+          for (let channel = 0; channel < exact.numberOfChannels; channel++) {
+            const samples = kept.getChannelData(channel);
+            samples.fill(0.5); // anything but the music
+            samples.set(exact.getChannelData(channel), front);
+          }
+          return kept;
+        });
+      };
+    };
+    const page = await openGame(browser, server.url, { initScript: [keep, [front, back]] });
+    const pass = () =>
+      page.evaluate(() => {
+        const audio = Module.korvandelAudio;
+        const buffer = audio.music[audio.playing] && audio.music[audio.playing].buffer;
+        return buffer
+          ? {
+              length: buffer.length,
+              head: Array.from(buffer.getChannelData(0).subarray(0, 4096)),
+              tail: Array.from(buffer.getChannelData(0).subarray(buffer.length - 4096)),
+            }
+          : null;
+      });
+    const kept = await waitFor(pass, 20, "the music to be decoded");
+    const reference = decodeWithLame();
+    assert.equal(kept.length, reference.length);
+    const worst = (samples, from) => Math.max(...samples.map((value, i) => Math.abs(value - reference[from + i])));
+    assert.ok(worst(kept.head, 0) < 2e-3, "the start of a pass: " + worst(kept.head, 0));
+    assert.ok(worst(kept.tail, reference.length - 4096) < 2e-3, "the end of a pass");
+  });
+}
