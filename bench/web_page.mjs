@@ -67,7 +67,6 @@ try {
     seconds,
   );
   const busyStart = await busy();
-  const scriptStart = await metric("ScriptDuration");
   let done = false;
   window.then(() => (done = true));
   const began = Date.now();
@@ -82,7 +81,6 @@ try {
     await page.waitForTimeout(15);
   }
   const busyEnd = await busy();
-  const scriptEnd = await metric("ScriptDuration");
   const [start, end] = await window;
   const wall = (end.at - start.at) / 1000;
   const gameFrames = end.gameFrames - start.gameFrames;
@@ -91,7 +89,7 @@ try {
   console.log("Web build in headless Chromium (" + (await browser.version()) + "), served on 127.0.0.1");
   console.log("game frames per second of wall time     " + (gameFrames / wall).toFixed(2) + " (" + gameFrames + " frames in " + wall.toFixed(2) + " s)");
   console.log("animation frames shown per second       " + (shown / wall).toFixed(2) + " (" + (gameFrames / shown).toFixed(2) + " game frames each)");
-  console.log("main thread busy per displayed frame    " + ms(((busyEnd - busyStart) * 1000) / shown) + " (TaskDuration " + ((busyEnd - busyStart) * 1000).toFixed(0) + " ms over " + shown + " frames; in script " + ms(((scriptEnd - scriptStart) * 1000) / shown) + ")");
+  console.log("main thread busy per displayed frame    " + ms(((busyEnd - busyStart) * 1000) / shown) + " (TaskDuration " + ((busyEnd - busyStart) * 1000).toFixed(0) + " ms over " + shown + " frames)");
   console.log("  of which the game's frames and present " + ms((end.gameMs - start.gameMs) / shown) + " (timed in the page)");
   console.log("page load to first picture (" + loads + " loads)  min " + ms(Math.min(...firstPicture)) + ", median " + ms(median(firstPicture)) + ", max " + ms(Math.max(...firstPicture)));
   if (firstPaint.length > 0) {
