@@ -10,6 +10,8 @@
 //                         frame and again at once after any game that ends
 //   DrawCircle            calls the layer's, and notes where each red disc (a hazard) is
 // The run happens in a fresh folder under /tmp holding copies of the assets, so hs.txt writes stay there.
+// --record (built-in layer only) starts a GIF recording after the first frame, as Ctrl+F12 would; the
+// game's shut-down finishes it, and the file's size per second of play is printed.
 
 #include "raylib.h"
 
@@ -24,8 +26,13 @@
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#ifdef KORVANDEL_BENCH_RECORDING
+#include "recording.h"
+#endif
 
 int KorvandelMain(void);
 
@@ -74,6 +81,8 @@ struct Run
     Vector2 cursor;
     int cursorJumps;
     int gamesStarted;
+    bool record; // --record: a GIF recording runs from the first frame's end to the shut-down
+    int64_t recordStartNs;
 };
 
 static Run run = {};
@@ -86,6 +95,13 @@ void __wrap_EndDrawing(void)
     if (run.frameEndNs.size() == 1)
     {
         getrusage(RUSAGE_SELF, &run.usageAtFirstFrame);
+#ifdef KORVANDEL_BENCH_RECORDING
+        if (run.record)
+        {
+            run.recordStartNs = MonotonicNs();
+            ToggleRecording(run.recordStartNs);
+        }
+#endif
     }
     getrusage(RUSAGE_SELF, &run.usageAtLastFrame); // cheap next to a frame; shut-down stays out of it
     memcpy(run.drawn, run.drawing, sizeof(Point) * static_cast<size_t>(run.drawingCount));
@@ -195,7 +211,8 @@ static void Report(void)
     const double cpuMs = 1e3 * CpuSeconds(run.usageAtFirstFrame, run.usageAtLastFrame);
     const double intervals = static_cast<double>(frames - 1);
 
-    printf("pacing: %zu frames of the game's frame loop, target 240 fps\n", frames);
+    printf("pacing: %zu frames of the game's frame loop, target 240 fps%s\n", frames,
+           run.record ? ", recording a GIF" : "");
     printf("  achieved fps          %.2f\n", intervals / spanSeconds);
     printf("  frame interval (ms)   p50 %.3f   p99 %.3f   max %.3f\n", Percentile(intervalsMs, 0.50),
            Percentile(intervalsMs, 0.99), intervalsMs.back());
@@ -206,6 +223,22 @@ static void Report(void)
     printf("  hazards in flight     mean %.1f   max %d\n",
            static_cast<double>(run.hazardFramesSum) / static_cast<double>(frames), run.hazardsMax);
     printf("  games started         %d   (cursor jumps %d)\n", run.gamesStarted, run.cursorJumps);
+    if (run.record)
+    {
+        // The recording ran from the first frame's end to the shut-down, about as long as the frames.
+        struct stat file = {};
+        const double recordedSeconds = 1e-9 * static_cast<double>(ends.back() - run.recordStartNs);
+        if (stat("screenrec000.gif", &file) == 0 && recordedSeconds > 0.0)
+        {
+            printf("  recording (KiB/s)     %.1f   (screenrec000.gif, %.1f KiB for %.2f s of play)\n",
+                   static_cast<double>(file.st_size) / 1024.0 / recordedSeconds,
+                   static_cast<double>(file.st_size) / 1024.0, recordedSeconds);
+        }
+        else
+        {
+            printf("  recording             no screenrec000.gif was written\n");
+        }
+    }
     fflush(stdout);
 }
 
@@ -213,8 +246,9 @@ static void Report(void)
 static void Usage(void)
 {
     fprintf(stderr,
-            "usage: pacing [--frames N] [--assets DIR] [--verbose]\n"
-            "  runs the game's frame loop for N frames (default %d) in a window on $DISPLAY\n",
+            "usage: pacing [--frames N] [--assets DIR] [--record] [--verbose]\n"
+            "  runs the game's frame loop for N frames (default %d) in a window on $DISPLAY;\n"
+            "  --record records it as a GIF meanwhile (built-in layer only)\n",
             DEFAULT_FRAMES);
 }
 
@@ -239,6 +273,12 @@ int main(int argc, char **argv)
         {
             verbose = true;
         }
+#ifdef KORVANDEL_BENCH_RECORDING
+        else if (arg == "--record")
+        {
+            run.record = true;
+        }
+#endif
         else
         {
             Usage();

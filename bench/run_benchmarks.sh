@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the three benchmarks from the build tree they were built in (this script is copied beside them):
-# game_logic, then pacing and startup in a window on an Xvfb of its own. Builds nothing.
+# Runs the benchmarks from the build tree they were built in (this script is copied beside them):
+# game_logic, then pacing, startup and latency in a window on an Xvfb of its own. Builds nothing.
 #   --smoke   short runs that only show that everything runs (figures are printed, not meaningful)
 # Audio goes through SDL's "disk" driver into /dev/null: the layer's real audio path, device thread and
 # all, on a machine without a sound card. Set SDL_AUDIODRIVER to override.
@@ -24,11 +24,13 @@ if [ "$smoke" -eq 1 ]; then
     frames=240
     pacing_args=(--frames "$frames")
     startup_args=(--runs 2)
+    latency_args=(--jumps 10)
 else
     logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
     startup_args=(--runs 10)
+    latency_args=(--jumps 300)
 fi
 
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
@@ -55,11 +57,21 @@ cpu_ticks() {
     echo $((fields[13] + fields[14]))
 }
 
-# Runs one benchmark, noting a failure without stopping the others.
+# Lines the benchmarks are known to print here that only look alarming: Debian's libbenchmark was built
+# without NDEBUG and says so (its timing loop is compiled into our benchmark, so the figures stand), and
+# SDL's disk driver announces itself, as chosen above. Every other line on standard error is shown.
+expected_noise=(
+    "***WARNING*** Library was built as DEBUG. Timings may be affected."
+    "CRITICAL: You are using the SDL disk i/o audio driver!"
+    "CRITICAL:  Writing to file [$SDL_DISKAUDIOFILE]."
+)
+
+# Runs one benchmark, noting a failure without stopping the others. Its standard error joins its output,
+# in order, less the expected noise.
 run() {
     echo "== $*"
-    "$@"
-    local status=$?
+    "$@" 2>&1 | grep -v -x -F "${expected_noise[@]/#/-e}"
+    local status=${PIPESTATUS[0]}
     if [ "$status" -ne 0 ]; then
         echo "!! $(basename "$1") failed with status $status" >&2
         failed=1
@@ -93,9 +105,18 @@ if [ -s "$work/display" ]; then
     # What showing the frames cost the X server, which the pacing figures above do not include.
     awk -v t="$((xvfb_after - xvfb_before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
         'BEGIN { printf "-- Xvfb during pacing: %.3f ms cpu per frame (%d ticks of 1/%d s)\n\n", 1000 * t / hz / n, t, hz }'
+    # The same loop while a GIF recording runs (the built-in layer's Ctrl+F12).
+    if { "$bench_dir/pacing" --help 2>&1 || true; } | grep -q -- --record; then
+        run "$bench_dir/pacing" "${pacing_args[@]}" --record
+    fi
     run "$bench_dir/startup" "${startup_args[@]}"
+    if [ -x "$bench_dir/latency" ]; then
+        run "$bench_dir/latency" "${latency_args[@]}"
+    else
+        echo "-- latency was not built (libxtst-dev or libxdamage-dev missing); skipped"
+    fi
 else
-    echo "!! no Xvfb could be started; pacing and startup skipped" >&2
+    echo "!! no Xvfb could be started; pacing, startup and latency skipped" >&2
     cat "$work/xvfb.log" >&2 2>/dev/null
 fi
 

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian or Ubuntu packages the game needs to build and run ("play"), to build it for the
-# browser ("web"), or everything its tests need ("test": both, and a browser to test in). Only what is
-# missing is installed; sudo is used when not running as root.
+# browser ("web"), or also those its tests need ("test": with a browser to test the web build in), or
+# those that build its Debian package ("package") or check that package on a fresh system
+# ("package-check"). Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev)
-test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils)
+build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
+test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
+    desktop-file-utils appstream)
+test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
+package_packages=(dpkg-dev file)
+package_check_packages=(lintian debootstrap)
 
 # The web build; its browser tests add Chromium and Node.js with npm, which count as there when their
 # commands are, whichever package brought them.
@@ -14,12 +19,15 @@ browser_test_packages=(chromium)
 command -v node >/dev/null || browser_test_packages+=(nodejs)
 command -v npm >/dev/null || browser_test_packages+=(npm)
 
+packages=("${build_packages[@]}")
 case "${1:-play}" in
-play) packages=("${build_packages[@]}") ;;
+play) ;;
 web) packages=("${web_packages[@]}") ;;
-test) packages=("${build_packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${browser_test_packages[@]}") ;;
+test) packages+=("${test_packages[@]}" "${web_packages[@]}" "${browser_test_packages[@]}") ;;
+package) packages+=("${package_packages[@]}") ;;
+package-check) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
 *)
-    echo "usage: $0 [play|web|test]" >&2
+    echo "usage: $0 [play|web|test|package|package-check]" >&2
     exit 2
     ;;
 esac
@@ -40,5 +48,8 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
 fi
 echo "Installing: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Other installs may be running: wait for apt's lock rather than fail. sudo resets the environment, so the
+# front end is handed over through env, inside it.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+"${as_root[@]}" "${apt[@]}" update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -4,6 +4,11 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the web build in headless Chromium, and a short smoke
 # run of the benchmarks.
 set -euo pipefail
+# Screenshots kept by the end-to-end tests go where this was run from, not under the build tree.
+if [ -n "${E2E_SCREENSHOTS:-}" ]; then
+    E2E_SCREENSHOTS="$(realpath -m -- "$E2E_SCREENSHOTS")"
+    export E2E_SCREENSHOTS
+fi
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh test

@@ -55,7 +55,9 @@ struct GameState
     float pointsPerHazard = 0.0f; // added to score for each hazard that escapes
     float score = 0.0f;           // the game in progress, or the last game's while Waiting
     int32_t highScore = 0;        // best whole score, kept in hs.txt
-    int32_t nextSlot = -1;        // ring slot of the latest spawn; -1 before the first
+    // hs.txt exists but could not be read, so this run must never replace it: it may hold a better score.
+    bool keepHighScoreFile = false;
+    int32_t nextSlot = -1; // ring slot of the latest spawn; -1 before the first
     Player player;
     Hazard hazards[MAX_HAZARDS] = {};
 };

@@ -53,12 +53,31 @@ void StartGame(GameState *state)
     state->frameCount = 0;
 }
 
+// The score's whole part, saturated to the 32-bit range so that no score converts out of range.
+static int32_t WholeScore(float score)
+{
+    double whole = trunc(static_cast<double>(score));
+    if (whole >= static_cast<double>(INT32_MAX))
+    {
+        return INT32_MAX;
+    }
+    if (whole <= static_cast<double>(INT32_MIN))
+    {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(whole);
+}
+
 void EndGame(GameState *state)
 {
     ClearHazards(state);
     state->playState = Waiting;
-    float best = static_cast<float>(state->highScore);
-    state->highScore = static_cast<int32_t>(state->score > best ? state->score : best);
+    // Compared as whole numbers, never through float: float would round a best score above 2^24.
+    int32_t whole = WholeScore(state->score);
+    if (whole > state->highScore)
+    {
+        state->highScore = whole;
+    }
     SaveHighScore(state); // also when it did not change
 }
 

@@ -19,6 +19,7 @@ struct Picture
     int tilesY;
     uint8_t *drawnSinceClear; // tilesX * tilesY flags
     uint8_t *changed;         // tilesX * tilesY flags
+    uint8_t *recordChanged;   // tilesX * tilesY flags, changed since the recording last took a frame
     PictureRect *rects;       // room for one rectangle per tile
     bool uniform;             // outside drawnSinceClear, every pixel is clearPixel
     uint32_t clearPixel;
@@ -126,7 +127,7 @@ bool InitPicture(int width, int height)
     const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
     // Calloc'd: a black start, like a fresh window, held to the same "uniform" rule as any cleared picture.
     picture.pixels = (uint32_t *)calloc((size_t)width * (size_t)height, sizeof(uint32_t));
-    picture.drawnSinceClear = (uint8_t *)calloc(tiles, 2);
+    picture.drawnSinceClear = (uint8_t *)calloc(tiles, 3);
     picture.rects = (PictureRect *)calloc(tiles, sizeof(PictureRect));
     if (picture.pixels == nullptr || picture.drawnSinceClear == nullptr || picture.rects == nullptr)
     {
@@ -135,6 +136,8 @@ bool InitPicture(int width, int height)
     }
     picture.view = PictureView{picture.pixels, width, height, width};
     picture.changed = picture.drawnSinceClear + tiles;
+    picture.recordChanged = picture.changed + tiles;
+    memset(picture.recordChanged, 1, tiles);
     picture.uniform = true;
     picture.clearPixel = 0;
     picture.presentAll = true;
@@ -165,6 +168,7 @@ void MarkPictureDrawn(int x0, int y0, int x1, int y1)
     }
     MarkTiles(picture.drawnSinceClear, x0, y0, x1, y1);
     MarkTiles(picture.changed, x0, y0, x1, y1);
+    MarkTiles(picture.recordChanged, x0, y0, x1, y1);
 }
 
 // Fills the picture with the colour (its alpha is ignored, as a clear has nothing to blend with).
@@ -182,6 +186,7 @@ void ClearPicture(Color color)
         for (size_t i = 0; i < tiles; ++i)
         {
             picture.changed[i] |= picture.drawnSinceClear[i];
+            picture.recordChanged[i] |= picture.drawnSinceClear[i];
         }
     }
     else
@@ -192,6 +197,7 @@ void ClearPicture(Color color)
             FillPixels(picture.view.pixels + y * picture.view.pitch, picture.view.width, color);
         }
         memset(picture.changed, 1, tiles);
+        memset(picture.recordChanged, 1, tiles);
         picture.uniform = true;
         picture.clearPixel = pixel;
     }
@@ -218,6 +224,19 @@ int TakeChangedRects(const PictureRect **rects)
     }
     picture.presentAll = false;
     memset(picture.changed, 0, (size_t)picture.tilesX * (size_t)picture.tilesY);
+    return count;
+}
+
+// Hands out the tiles changed since the recording's last frame as rectangles, and forgets them.
+int TakeRecordingRects(const PictureRect **rects)
+{
+    *rects = picture.rects;
+    if (picture.pixels == nullptr)
+    {
+        return 0;
+    }
+    const int count = CollectRects(picture.recordChanged);
+    memset(picture.recordChanged, 0, (size_t)picture.tilesX * (size_t)picture.tilesY);
     return count;
 }
 

@@ -2,12 +2,14 @@
 //
 // The picture is our own 32-bit buffer (0x00RRGGBB), drawn in software, the same on every backend. Showing
 // it copies only what changed since the last frame to the window: the scene is a flat background with a few
-// discs and some text, so most of the window stays as it was. Changes are tracked on a grid of tiles, in two
-// sets:
+// discs and some text, so most of the window stays as it was. Changes are tracked on a grid of tiles, in
+// three sets:
 //  - "drawn since clear": tiles painted since the last ClearBackground. A ClearBackground of the same colour
 //    as the last one only needs to repaint these, as every other tile still holds that colour.
 //  - "changed": tiles that may differ from what the window shows; EndDrawing sends just these, as the
 //    rectangles TakeChangedRects hands out.
+//  - "changed for the recording": the same, but since the GIF recording last took a frame, which happens
+//    less often than presenting; TakeRecordingRects hands these out. Neither set disturbs the other.
 
 #ifndef KORVANDEL_PICTURE_H
 #define KORVANDEL_PICTURE_H
@@ -55,7 +57,11 @@ void ClearPicture(Color color);
 // next call) and returns how many there are.
 int TakeChangedRects(const PictureRect **rects);
 
-// The most rectangles TakeChangedRects can hand out at once (one per tile).
+// The tiles painted since the last call, as TakeChangedRects does but tracked apart from presenting, for the
+// recording's frames. Sets *rects (valid until the next call of either) and returns how many there are.
+int TakeRecordingRects(const PictureRect **rects);
+
+// The most rectangles TakeChangedRects or TakeRecordingRects can hand out at once (one per tile).
 int MaxPictureRects(void);
 
 // Makes the next TakeChangedRects report the whole picture (the window's content was lost or replaced).

@@ -32,6 +32,7 @@ struct Audio
 {
     SDL_AudioDeviceID device; // 0 when no output is open
     rAudioBuffer *current;    // the music that owns the device queue, if any
+    bool musicOffSaid;        // "the music is off" was logged since the last device call
     int16_t chunk[CHUNK_FRAMES * MUSIC_CHANNELS];
 };
 
@@ -116,6 +117,7 @@ void HoldAudioMixing(bool hold)
 // Opens the default output at 44100 Hz, 16-bit stereo; SDL converts if the hardware wants otherwise.
 void InitAudioDevice(void)
 {
+    audio.musicOffSaid = false;
     if (audio.device != 0)
     {
         TraceLog(LOG_WARNING, "AUDIO: Device is already open");
@@ -150,6 +152,7 @@ void InitAudioDevice(void)
 // Stops all music and closes the output.
 void CloseAudioDevice(void)
 {
+    audio.musicOffSaid = false;
     if (audio.device == 0)
     {
         TraceLog(LOG_WARNING, "AUDIO: Device could not be closed, not currently initialized");
@@ -167,11 +170,17 @@ void CloseAudioDevice(void)
 Music LoadMusicStream(const char *fileName)
 {
     Music music = {};
-    rAudioBuffer *buffer = nullptr;
-    if (audio.device != 0)
+    if (audio.device == 0)
     {
-        buffer = (rAudioBuffer *)calloc(1, sizeof(rAudioBuffer));
+        // Not the file's fault: without a device no music is loaded at all, so say so, once.
+        if (!audio.musicOffSaid)
+        {
+            TraceLog(LOG_WARNING, "AUDIO: No playback device, the music is off");
+            audio.musicOffSaid = true;
+        }
+        return music;
     }
+    rAudioBuffer *buffer = (rAudioBuffer *)calloc(1, sizeof(rAudioBuffer));
     if (buffer == nullptr || !OpenMusicDecoder(&buffer->decoder, fileName))
     {
         free(buffer);

@@ -1,7 +1,7 @@
 // core.cpp: the desktop window, its input and frame pacing.
 //
-// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture,
-// gathers the SDL events that arrived meanwhile and sleeps until the frame's deadline. Input is only ever
+// A frame is BeginDrawing, drawing calls into the picture, then EndDrawing, which shows the picture, sleeps
+// until the frame's deadline and then gathers the SDL events that arrived meanwhile. Input is only ever
 // read from the events gathered there, so the game sees one consistent snapshot per frame: events update
 // a "pending" record, and the end of the gather publishes it.
 
@@ -9,6 +9,7 @@
 #include "picture.h"
 #include "present.h"
 #include "random.h"
+#include "recording.h"
 #include "screenshot.h"
 
 #include "raylib.h"
@@ -16,6 +17,8 @@
 #include <SDL.h>
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,6 +43,7 @@ struct Core
     bool pressed[MOUSE_BUTTONS]; // published at the end of the previous frame
     bool closeRequested;
     FramePacer pacer;
+    void (*waitHook)(void); // survives the window: set by tests only
 };
 
 Core core = {};
@@ -86,7 +90,15 @@ void HandleEvent(const SDL_Event &event)
         }
         else if (event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0)
         {
-            core.pending.screenshots++;
+            // Ctrl+F12, with either Ctrl, starts or ends a recording; F12 alone takes a screenshot.
+            if ((event.key.keysym.mod & KMOD_CTRL) != 0)
+            {
+                ToggleRecording(MonotonicNs());
+            }
+            else
+            {
+                core.pending.screenshots++;
+            }
         }
         break;
     case SDL_MOUSEMOTION:
@@ -112,7 +124,7 @@ void HandleEvent(const SDL_Event &event)
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // The window system may have dropped what we showed: send it all again.
-            RequestFullPresent();
+            RequestWholeWindowPresent();
             break;
         default:
             break;
@@ -148,13 +160,36 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
+// Opens /dev/null on each of standard input, output and error that was closed. Otherwise the next file or
+// connection opened takes that descriptor: the display connection on standard output would receive the
+// log lines, and the X server the garbage.
+void OpenClosedStandardDescriptors(void)
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        {
+            continue;
+        }
+        // The lowest free descriptor is this one when those below it are open, as this loop makes them.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd)
+        {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 // Puts the window state back to what it is before InitWindow, keeping the target frame rate (as raylib
 // does, SetTargetFPS holds whether it came before or after InitWindow).
 void ResetWindowState(void)
 {
     const int fps = core.pacer.fps;
+    void (*waitHook)(void) = core.waitHook;
     core = Core{};
     core.pacer.fps = fps; // the schedule itself starts afresh with the window's first frame
+    core.waitHook = waitHook;
 }
 
 } // namespace
@@ -166,6 +201,7 @@ void ResetWindowState(void)
 // Opens the window and its picture, or ends the process with the fatal line.
 void InitWindow(int width, int height, const char *title)
 {
+    OpenClosedStandardDescriptors(); // before anything opens a file
     if (core.window != nullptr)
     {
         TraceLog(LOG_WARNING, "SYSTEM: Window is already open");
@@ -222,6 +258,7 @@ void CloseWindow(void)
     {
         return;
     }
+    StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
     FreePresent();
     FreePicture();
     SDL_DestroyWindow(core.window);
@@ -277,16 +314,28 @@ void SetTargetFPS(int fps)
     core.pacer.started = false;
 }
 
+// The window InitWindow opened (see core.h).
+SDL_Window *GetCoreWindow(void)
+{
+    return core.window;
+}
+
 // The frame schedule EndDrawing follows (see core.h).
 FramePacer GetFramePacer(void)
 {
     return core.pacer;
 }
 
+// The hook EndDrawing calls as its wait begins (see core.h).
+void SetFrameWaitHook(void (*hook)(void))
+{
+    core.waitHook = hook;
+}
+
 // Starts a frame; the picture keeps the previous frame until drawn over.
 void BeginDrawing(void) {}
 
-// Shows the picture, gathers input (saving screenshots asked for), then waits for the frame's deadline.
+// Shows the picture, waits for the frame's deadline, then gathers input (saving screenshots asked for).
 void EndDrawing(void)
 {
     if (core.window == nullptr)
@@ -294,10 +343,10 @@ void EndDrawing(void)
         return;
     }
     PresentPicture(core.window);
-    GatherInput();
-    for (; core.pending.screenshots > 0; core.pending.screenshots--)
+    RecordPresentedFrame(MonotonicNs()); // the picture as just shown, while a recording runs
+    if (core.waitHook != nullptr)
     {
-        SaveScreenshot();
+        core.waitHook();
     }
     if (core.pacer.fps > 0)
     {
@@ -307,6 +356,14 @@ void EndDrawing(void)
         {
             SleepUntil(deadline);
         }
+    }
+    // Gathering after the wait hands the next frame everything up to the moment it begins, not input that
+    // is already a frame old.
+    GatherInput();
+    // Nothing has drawn since the present, so the picture saved is the one on screen.
+    for (; core.pending.screenshots > 0; core.pending.screenshots--)
+    {
+        SaveScreenshot();
     }
 }
 

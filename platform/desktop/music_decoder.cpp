@@ -3,8 +3,10 @@
 #include "music_decoder.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <mpg123.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -12,7 +14,44 @@ namespace
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
 constexpr int STALL_LIMIT = 64; // reads in a row that make no progress before a pass counts as ended
 
-// The handle set up for our one output format, gapless, and quiet on broken data; NULL on failure.
+// Reads for libmpg123 through stdio's buffer: its search for the next frame past damage reads a byte at a
+// time, which read straight from the file costs a system call per byte.
+mpg123_ssize_t ReadFromFile(void *file, void *buffer, size_t bytes)
+{
+    const size_t got = fread(buffer, 1, bytes, (FILE *)file);
+    return got == 0 && ferror((FILE *)file) ? -1 : (mpg123_ssize_t)got;
+}
+
+// Moves in the file for libmpg123; the new offset, or -1.
+off_t SeekInFile(void *file, off_t offset, int whence)
+{
+    return fseeko((FILE *)file, offset, whence) == 0 ? ftello((FILE *)file) : -1;
+}
+
+// A regular, non-empty file opened for reading, or NULL. Opening does not wait, so a FIFO put in the
+// file's place is refused rather than blocking.
+FILE *OpenRegularFile(const char *fileName)
+{
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    struct stat status = {};
+    FILE *file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    {
+        file = fdopen(fd, "rb");
+    }
+    if (file == nullptr)
+    {
+        close(fd);
+    }
+    return file;
+}
+
+// The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
+// amount of it; NULL on failure.
 mpg123_handle *NewHandle(void)
 {
     int error = MPG123_OK;
@@ -24,6 +63,9 @@ mpg123_handle *NewHandle(void)
     // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format.
     if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0) !=
             MPG123_OK ||
+        // Past damage of any length the decoder looks on for the next frame, so the rest of the file plays.
+        mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0) != MPG123_OK ||
+        mpg123_replace_reader_handle(handle, ReadFromFile, SeekInFile, nullptr) != MPG123_OK ||
         mpg123_format_none(handle) != MPG123_OK ||
         mpg123_format(handle, MUSIC_SAMPLE_RATE, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
     {
@@ -39,16 +81,16 @@ mpg123_handle *NewHandle(void)
 bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
 {
     *decoder = MusicDecoder{};
-    struct stat status = {};
     // Only regular files: a FIFO or device could block forever.
-    if (fileName == nullptr || stat(fileName, &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size == 0)
+    FILE *file = fileName != nullptr ? OpenRegularFile(fileName) : nullptr;
+    if (file == nullptr)
     {
         return false;
     }
     mpg123_handle *handle = NewHandle();
     if (handle == nullptr)
     {
+        fclose(file);
         return false;
     }
     long rate = 0;
@@ -56,7 +98,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     int encoding = 0;
     int16_t probe[256 * MUSIC_CHANNELS];
     size_t probed = 0;
-    bool good = mpg123_open(handle, fileName) == MPG123_OK &&
+    bool good = mpg123_open_handle(handle, file) == MPG123_OK &&
                 mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
                 rate == MUSIC_SAMPLE_RATE && channels == MPG123_STEREO && encoding == MPG123_ENC_SIGNED_16;
     if (good)
@@ -68,21 +110,24 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     good = good && mpg123_scan(handle) == MPG123_OK && mpg123_seek(handle, 0, SEEK_SET) == 0;
     if (!good)
     {
-        mpg123_delete(handle); // also closes the file
+        mpg123_delete(handle);
+        fclose(file);
         return false;
     }
     const off_t length = mpg123_length(handle);
     decoder->handle = handle;
+    decoder->file = file;
     decoder->frameCount = length > 0 ? (unsigned int)length : 0;
     return true;
 }
 
-// Closes the file and frees the handle.
+// Frees the handle, then closes the file.
 void CloseMusicDecoder(MusicDecoder *decoder)
 {
     if (decoder->handle != nullptr)
     {
         mpg123_delete(decoder->handle);
+        fclose(decoder->file); // only now: the handle reads from it until deleted
     }
     *decoder = MusicDecoder{};
 }

@@ -9,6 +9,7 @@
 #define KORVANDEL_MUSIC_DECODER_H
 
 #include <cstdint>
+#include <cstdio>
 
 typedef struct mpg123_handle_struct mpg123_handle;
 
@@ -18,6 +19,7 @@ constexpr int MUSIC_CHANNELS = 2;
 struct MusicDecoder
 {
     mpg123_handle *handle;   // NULL when closed
+    FILE *file;              // what the handle reads from, the decoder's own
     unsigned int frameCount; // length of one pass the file declares (0 if unknown)
     int64_t passFrames;      // frames delivered so far in the current pass
     int64_t passes;          // passes completed since opening or rewinding

@@ -1,24 +1,127 @@
 // present.cpp: the picture's changed rectangles, blitted to SDL's window surface.
 //
 // No OpenGL and no SDL_Renderer: under a software X server their path costs many times the CPU of a few
-// rectangle copies into the window's shared-memory surface.
+// rectangle copies into the window's shared-memory surface. The blinking recording mark is drawn onto the
+// window surface after the picture, so it is seen but never recorded.
+//
+// The window is meant to keep the picture's size, but a window manager that ignores the size hints (or a
+// user's tool) can resize it to anything. The picture then stays at its own size at the window's top-left:
+// what falls outside the window is cut off, and whatever of the window lies beyond the picture is black.
+// Every rectangle sent to the window is clipped to its current surface, which SDL makes anew after a size
+// change, so nothing ever reaches past the window's real size.
 
 #include "present.h"
 #include "picture.h"
+#include "recording.h"
 
 #include <cstdlib>
 
 namespace
 {
 
+constexpr int OUTSIDE_RECTS = 2; // the strips right of and below the picture, in a larger window
+
 struct Present
 {
     SDL_Surface *source;       // the picture's own pixels, wrapped for blitting (owns nothing)
     SDL_Surface *shownSurface; // the window surface last presented to
-    SDL_Rect *rects;           // room for as many rectangles as the picture can hand out
+    int shownWidth;            // its size then: a new surface may reuse the old one's address
+    int shownHeight;
+    bool wholeWindow; // the window's content was lost: send all of it, the outside too
+    SDL_Rect *rects;  // room for as many rectangles as the picture can hand out, the outside and the mark's
+    bool markShown;   // the window shows the recording mark
 };
 
+constexpr int MARK_RADIUS = 6;  // the recording mark: a red dot in the bottom-right corner
+constexpr int MARK_INSET = 16;  // its centre's distance from the window's right and bottom edges
+constexpr Uint8 MARK_RED = 255; // pure red, brighter than the hazards' red
+constexpr Uint8 MARK_GREEN_BLUE = 32;
+
 Present present = {};
+
+// The part of `rect` that lies inside a w x h surface (w or h 0 when none does).
+SDL_Rect ClipToSurface(SDL_Rect rect, int w, int h)
+{
+    const int x0 = SDL_max(rect.x, 0);
+    const int y0 = SDL_max(rect.y, 0);
+    const int x1 = SDL_min(rect.x + rect.w, w);
+    const int y1 = SDL_min(rect.y + rect.h, h);
+    return SDL_Rect{x0, y0, SDL_max(x1 - x0, 0), SDL_max(y1 - y0, 0)};
+}
+
+// Blackens the window beyond the picture and adds those strips to `rects`; returns how many it added.
+int ClearOutsidePicture(SDL_Surface *target, SDL_Rect *rects)
+{
+    const int pictureW = present.source->w;
+    const int pictureH = present.source->h;
+    const SDL_Rect strips[OUTSIDE_RECTS] = {
+        {pictureW, 0, target->w - pictureW, target->h}, // right of the picture, full height
+        {0, pictureH, SDL_min(pictureW, target->w), target->h - pictureH}, // below it
+    };
+    int added = 0;
+    for (const SDL_Rect &strip : strips)
+    {
+        if (strip.w > 0 && strip.h > 0)
+        {
+            SDL_FillRect(target, &strip, SDL_MapRGB(target->format, 0, 0, 0));
+            rects[added++] = strip;
+        }
+    }
+    return added;
+}
+
+// The square the recording mark covers: the bottom-right corner of the part of the picture the window shows.
+SDL_Rect MarkArea(const SDL_Surface *target)
+{
+    const int shownW = SDL_min(target->w, present.source->w);
+    const int shownH = SDL_min(target->h, present.source->h);
+    const SDL_Rect area = {shownW - MARK_INSET - MARK_RADIUS, shownH - MARK_INSET - MARK_RADIUS,
+                           2 * MARK_RADIUS + 1, 2 * MARK_RADIUS + 1};
+    return ClipToSurface(area, shownW, shownH);
+}
+
+// Draws the recording mark while it is lit, or puts the picture back under it once it goes dark; returns
+// `count` plus one when that changed the window (the mark's square is then in present.rects[count]).
+int ShowRecordingMark(SDL_Surface *target, int count)
+{
+    const bool lit = RecordingMarkLit();
+    if (!lit && !present.markShown)
+    {
+        return count;
+    }
+    SDL_Rect area = MarkArea(target);
+    if (area.w == 0 || area.h == 0)
+    {
+        present.markShown = false; // a window too small to show it
+        return count;
+    }
+    if (lit)
+    {
+        // Redrawn every lit present: the picture's rectangles may just have been blitted over it.
+        const Uint32 red = SDL_MapRGB(target->format, MARK_RED, MARK_GREEN_BLUE, MARK_GREEN_BLUE);
+        const int centreX = SDL_min(target->w, present.source->w) - MARK_INSET;
+        const int centreY = SDL_min(target->h, present.source->h) - MARK_INSET;
+        for (int dy = -MARK_RADIUS; dy <= MARK_RADIUS; ++dy)
+        {
+            int half = 0;
+            while ((half + 1) * (half + 1) + dy * dy <= MARK_RADIUS * MARK_RADIUS + MARK_RADIUS)
+            {
+                ++half;
+            }
+            SDL_Rect span = ClipToSurface(SDL_Rect{centreX - half, centreY + dy, 2 * half + 1, 1},
+                                          area.x + area.w, area.y + area.h);
+            SDL_FillRect(target, &span, red);
+        }
+    }
+    else
+    {
+        SDL_Rect where = area;
+        SDL_BlitSurface(present.source, &area, target, &where);
+    }
+    present.markShown = lit;
+    present.rects[count] = area;
+    return count + 1;
+}
 
 } // namespace
 
@@ -33,7 +136,7 @@ bool InitPresent(SDL_Window *window)
     }
     present.source = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.width, view.height, 32,
                                                         view.pitch * 4, SDL_PIXELFORMAT_RGB888);
-    present.rects = (SDL_Rect *)calloc((size_t)MaxPictureRects(), sizeof(SDL_Rect));
+    present.rects = (SDL_Rect *)calloc((size_t)(MaxPictureRects() + OUTSIDE_RECTS + 1), sizeof(SDL_Rect));
     if (present.source == nullptr || present.rects == nullptr)
     {
         FreePresent();
@@ -53,30 +156,52 @@ void FreePresent(void)
     present = Present{};
 }
 
-// Sends the changed rectangles (or everything, when the window's surface is new) to the window.
+// Makes the next present send the whole window: the picture and the black beyond it.
+void RequestWholeWindowPresent(void)
+{
+    present.wholeWindow = true;
+    RequestFullPresent();
+}
+
+// Sends the changed rectangles (or the whole window, when its surface is new or its content was lost).
 void PresentPicture(SDL_Window *window)
 {
+    // SDL hands out a new surface of the window's current size once it has seen a size change.
     SDL_Surface *target = SDL_GetWindowSurface(window);
     if (target == nullptr || present.source == nullptr)
     {
         return;
     }
-    if (target != present.shownSurface)
+    if (target != present.shownSurface || target->w != present.shownWidth || target->h != present.shownHeight)
     {
         present.shownSurface = target;
-        RequestFullPresent();
+        present.shownWidth = target->w;
+        present.shownHeight = target->h;
+        RequestWholeWindowPresent();
+    }
+    int count = 0;
+    if (present.wholeWindow)
+    {
+        count = ClearOutsidePicture(target, present.rects);
+        present.wholeWindow = false;
     }
     const PictureRect *changed = nullptr;
-    const int count = TakeChangedRects(&changed);
-    for (int i = 0; i < count; ++i)
+    const int changedCount = TakeChangedRects(&changed);
+    for (int i = 0; i < changedCount; ++i)
     {
-        SDL_Rect from = {changed[i].x, changed[i].y, changed[i].w, changed[i].h};
+        SDL_Rect from = ClipToSurface(SDL_Rect{changed[i].x, changed[i].y, changed[i].w, changed[i].h},
+                                      target->w, target->h);
+        if (from.w == 0 || from.h == 0)
+        {
+            continue; // wholly outside a window smaller than the picture
+        }
         SDL_Rect where = from;
         SDL_BlitSurface(present.source, &from, target, &where);
-        present.rects[i] = from;
+        present.rects[count++] = from;
     }
-    if (count > 0)
+    const int shown = ShowRecordingMark(target, count);
+    if (shown > 0)
     {
-        SDL_UpdateWindowSurfaceRects(window, present.rects, count);
+        SDL_UpdateWindowSurfaceRects(window, present.rects, shown);
     }
 }

@@ -11,7 +11,11 @@ bool InitPresent(SDL_Window *window);
 // Releases what InitPresent made.
 void FreePresent(void);
 
-// Copies the parts of the picture that changed since the last present to the window and shows them.
+// Makes the next present send the whole window again, beyond the picture too (its content was lost).
+void RequestWholeWindowPresent(void);
+
+// Copies the parts of the picture that changed since the last present to the window and shows them. The
+// picture sits at the window's top-left at its own size, whatever size the window has been given.
 void PresentPicture(SDL_Window *window);
 
 #endif // KORVANDEL_PRESENT_H

@@ -1,6 +1,7 @@
 // screenshot.cpp: F12's PNG of the picture, under the first free number, never over an existing file.
 
 #include "screenshot.h"
+#include "numbered_file.h"
 #include "picture.h"
 
 #include "raylib.h"
@@ -9,36 +10,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
 namespace
 {
 
-constexpr int SCREENSHOT_NUMBERS = 1000; // screenshot000.png to screenshot999.png
-
-// Creates the first free "screenshotNNN.png" exclusively (so a file appearing meanwhile is not clobbered);
-// returns its descriptor and fills `name` and `number`, or -1.
+// Creates the first free "screenshotNNN.png" (see ClaimNumberedFile); returns its descriptor and fills `name`
+// and `number`, or logs why not and returns -1.
 int CreateScreenshotFile(char *name, size_t nameSize, int *number)
 {
-    for (int n = 0; n < SCREENSHOT_NUMBERS; ++n)
+    const int fd = ClaimNumberedFile("screenshot", ".png", name, nameSize, number);
+    if (fd >= 0)
     {
-        snprintf(name, nameSize, "screenshot%03d.png", n);
-        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0)
-        {
-            *number = n;
-            return fd;
-        }
-        if (errno != EEXIST)
-        {
-            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be created: %s", name, strerror(errno));
-            return -1;
-        }
+        return fd;
     }
-    TraceLog(LOG_WARNING, "SYSTEM: Screenshot not saved: screenshot000.png to screenshot%03d.png all exist",
-             SCREENSHOT_NUMBERS - 1);
+    if (errno == EEXIST)
+    {
+        TraceLog(LOG_WARNING,
+                 "SYSTEM: Screenshot not saved: screenshot000.png to screenshot%03d.png all exist",
+                 NUMBERED_FILES - 1);
+    }
+    else
+    {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be created: %s", name, strerror(errno));
+    }
     return -1;
 }
 

@@ -89,7 +89,7 @@ typedef struct Music
 #define MOUSE_BUTTON_LEFT 0
 
 #define KEY_ESCAPE 256 // closes the window (see WindowShouldClose)
-#define KEY_F12 301    // saves a screenshot (see EndDrawing)
+#define KEY_F12 301    // saves a screenshot; with Ctrl, starts or ends a GIF recording (see EndDrawing)
 
 #ifdef __cplusplus
 #define RL_COLOR(r, g, b, a) (Color{r, g, b, a})
@@ -118,10 +118,11 @@ void TraceLog(int logLevel, const char *text, ...);
 // no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If no display can be reached, or
 // the window or what draws into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so
 // exit status 1, nothing after it runs). SDL's invisible offscreen and dummy video drivers are used only
-// when SDL_VIDEODRIVER names them, never as a fallback.
+// when SDL_VIDEODRIVER names them, never as a fallback. Before anything else it opens /dev/null on each of
+// standard input, output and error that is closed, so no file or connection opened later takes their place.
 void InitWindow(int width, int height, const char *title);
 
-// Closes the window and releases everything InitWindow acquired.
+// Closes the window and releases everything InitWindow acquired, finishing a GIF recording that runs.
 void CloseWindow(void);
 
 // True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
@@ -129,7 +130,9 @@ void CloseWindow(void);
 // restored or asked to close, so nothing in the frame loop advances meanwhile. True when no window is open.
 bool WindowShouldClose(void);
 
-// The window's size in pixels, as given to InitWindow.
+// The window's size in pixels, as given to InitWindow. A window resized from outside anyway (by a window
+// manager that ignores its fixed size) keeps these: the picture stays this size at the window's top-left,
+// cut off by a smaller window, black beyond it in a larger one.
 int GetScreenWidth(void);
 int GetScreenHeight(void);
 
@@ -147,12 +150,21 @@ void SetTargetFPS(int fps);
 // keeps what was drawn until drawn over (it starts black).
 void BeginDrawing(void);
 
-// Ends the frame, in this order: shows the picture in the window; gathers input (cursor position, button
-// presses, Escape, the close button; F12 saves a screenshot, see below); waits for the frame's deadline.
+// Ends the frame, in this order: shows the picture in the window; waits for the frame's deadline; gathers
+// input (cursor position, button presses, Escape, the close button; F12 saves a screenshot, see below).
+// Gathering last hands the next frame all input up to the moment it begins, none of it a frame old.
 // F12 writes a PNG of the picture just shown to the working directory as "screenshotNNN.png", NNN being
 // the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
 // One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
 // not writable, a LOG_WARNING and no file.
+// Ctrl+F12 (either Ctrl) starts recording the window as an animated GIF, "screenrecNNN.gif", numbered the
+// same way; Ctrl+F12 again, or CloseWindow, finishes it. It keeps the picture shown every 25 ms of wall
+// time (every 6th frame at 240 fps), with delays of 2 and 3 hundredths of a second in turn that add up to
+// the recorded time. Each frame holds the rectangle that changed, in exactly its colours (ordered dithering
+// over a fixed palette only where a frame has more than 256). Frames go to the file as they are taken. A
+// blinking red dot in the window's bottom-right corner, which is not recorded, shows a recording runs.
+// LOG_INFO at the start and the end name the file; a file that cannot be created or written: a LOG_WARNING
+// saying why, no file left behind, and the game goes on. A screenshot during a recording leaves it be.
 void EndDrawing(void);
 
 // Fills the whole picture with the colour (its alpha is ignored).
@@ -211,9 +223,12 @@ void CloseAudioDevice(void);
 
 // Opens an MP3 file for streaming, decoding with the encoder's gapless information honoured (so one pass
 // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
-// the output's 44100 Hz stereo. A missing, empty or non-regular file, one that yields no audio at all
-// (garbage, or cut off before its first whole frame), or no open audio output: LOG_WARNING
-// "FILEIO: [fileName] Music file could not be opened" and an empty stream.
+// the output's 44100 Hz stereo. Damage inside the file, however long, is skipped: a pass plays on to the
+// file's end, lacking only about the damaged part. A missing, empty or non-regular file, or one that yields
+// no audio at all (garbage throughout, or cut off before its first whole frame): LOG_WARNING
+// "FILEIO: [fileName] Music file could not be opened" and an empty stream. With no open audio output: an
+// empty stream, and LOG_WARNING "AUDIO: No playback device, the music is off" once until the next
+// InitAudioDevice or CloseAudioDevice.
 Music LoadMusicStream(const char *fileName);
 
 // Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one

@@ -103,8 +103,9 @@ class GameTest(unittest.TestCase):
         self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
         self.env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
 
-    def start_game(self, high_score="0", music=True, env=None):
-        """Starts the game in the play folder, waits for its window and returns the window id."""
+    def start_game(self, high_score="0", music=True, env=None, closed_fds=()):
+        """Starts the game in the play folder (with the descriptors closed_fds closed), waits for its window
+        and returns the window id."""
         if high_score is not None:
             with open(os.path.join(self.folder, "hs.txt"), "w") as out:
                 out.write(high_score)
@@ -114,7 +115,12 @@ class GameTest(unittest.TestCase):
         self.log_path = os.path.join(self.folder, "game.log")
         with open(self.log_path, "w") as log:
             self.game = subprocess.Popen(
-                [self.binary], cwd=self.folder, env=dict(self.env, **(env or {})), stdout=log, stderr=subprocess.STDOUT
+                [self.binary],
+                cwd=self.folder,
+                env=dict(self.env, **(env or {})),
+                stdout=log,
+                stderr=subprocess.STDOUT,
+                preexec_fn=(lambda: [os.close(fd) for fd in closed_fds]) if closed_fds else None,
             )
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -157,7 +163,11 @@ class GameTest(unittest.TestCase):
     def screenshot(self):
         """The window's picture as the X server shows it."""
         ppm = subprocess.run(
-            ["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True, check=True
+            ["import", "-window", self.window, "-depth", "8", "ppm:-"],
+            env=self.env,
+            capture_output=True,
+            check=True,
+            timeout=20,  # import can hang on a window that is destroyed while it reads it
         ).stdout
         return Picture(ppm)
 
@@ -187,11 +197,19 @@ class GameTest(unittest.TestCase):
             return source.read()
 
     def save_evidence(self, picture, name):
-        """Keeps a screenshot where a developer can look at it, when E2E_SCREENSHOTS names a folder."""
-        folder = os.environ.get("E2E_SCREENSHOTS")
-        if folder:
-            os.makedirs(folder, exist_ok=True)
-            picture.save_png(os.path.join(folder, name))
+        save_evidence(picture, name)
+
+
+def save_evidence(picture, name):
+    """Keeps a screenshot where a developer can look at it, when E2E_SCREENSHOTS names a folder. The folder
+    must be absolute: ctest runs each test inside the build tree, and nothing tells where ctest itself was
+    started (scripts/test.sh makes a relative folder absolute before it moves)."""
+    folder = os.environ.get("E2E_SCREENSHOTS")
+    if folder:
+        if not os.path.isabs(folder):
+            raise ValueError("E2E_SCREENSHOTS must be an absolute folder, not %r" % folder)
+        os.makedirs(folder, exist_ok=True)
+        picture.save_png(os.path.join(folder, name))
 
 
 def main():

@@ -3,6 +3,7 @@ and untouched by a kill in the middle of a game."""
 
 import os
 import signal
+import stat
 import sys
 
 from harness import PLAYER, TEXT, GameTest, main
@@ -46,7 +47,15 @@ class HighScoreTest(GameTest):
         self.game.send_signal(signal.SIGKILL)
         self.game.wait()
         self.assertEqual(self.read_play_file("hs.txt"), b"57")
-        self.assertFalse(os.path.exists(os.path.join(self.folder, "hs.txt.new")))
+        self.assertEqual([name for name in os.listdir(self.folder) if name.startswith("hs.txt")], ["hs.txt"])
+
+    def test_a_fifo_named_like_the_file_does_not_block_start_up(self):
+        os.mkfifo(os.path.join(self.folder, "hs.txt"))
+        self.start_game(high_score=None, music=False)
+        self.wait_for(lambda p: p.bounds_of(TEXT, PROMPT_BOX), 5, "the waiting screen")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(os.path.join(self.folder, "hs.txt")).st_mode))
 
 
 if __name__ == "__main__":

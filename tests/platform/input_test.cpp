@@ -1,5 +1,7 @@
-// input_test.cpp: input gathered in EndDrawing only; presses latched once; Escape and quit close.
+// input_test.cpp: input gathered in EndDrawing only, after the frame's wait; presses latched once; Escape
+// and quit close.
 
+#include "core.h"
 #include "test_support.h"
 
 #include "raylib.h"
@@ -44,6 +46,38 @@ const CloseCase CLOSE_CASES[] = {
     {"close button", [] { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }},
 };
 
+struct WaitCase
+{
+    const char *name;
+    void (*push)(void); // what arrives while the frame waits
+    bool (*seen)(void); // whether the frame right after sees it
+};
+
+const WaitCase WAIT_CASES[] = {
+    {"cursor moved", [] { PushMouseMotion(321, 654); },
+     [] { return GetMousePosition().x == 321.0f && GetMousePosition().y == 654.0f; }},
+    {"click",
+     []
+     {
+         PushMouseButton(SDL_BUTTON_LEFT, true);
+         PushMouseButton(SDL_BUTTON_LEFT, false);
+     },
+     [] { return IsMouseButtonPressed(MOUSE_BUTTON_LEFT); }},
+    {"Escape", [] { PushKeyDown(SDLK_ESCAPE); }, [] { return WindowShouldClose(); }},
+};
+
+const WaitCase *waitingCase = nullptr; // what the wait hook pushes, once
+
+// Pushes the current case's events the first time a frame waits.
+void PushWhileWaiting(void)
+{
+    if (waitingCase != nullptr)
+    {
+        waitingCase->push();
+        waitingCase = nullptr;
+    }
+}
+
 } // namespace
 
 // Each close request is seen only after EndDrawing gathers it, and then for good.
@@ -68,6 +102,25 @@ TEST_F(InputTest, CloseRequestsEndTheLoop)
         Frame();
         EXPECT_TRUE(WindowShouldClose());
     }
+}
+
+// Input that arrives while EndDrawing waits for the deadline is already seen by the next frame.
+TEST_F(InputTest, InputArrivingDuringTheWaitReachesTheNextFrame)
+{
+    SetFrameWaitHook(PushWhileWaiting);
+    for (const WaitCase &c : WAIT_CASES)
+    {
+        SCOPED_TRACE(c.name);
+        CloseWindow();
+        InitWindow(800, 800, "input test");
+        Frame();
+        EXPECT_FALSE(c.seen());
+        waitingCase = &c;
+        Frame();
+        EXPECT_EQ(waitingCase, nullptr); // the frame did wait
+        EXPECT_TRUE(c.seen());
+    }
+    SetFrameWaitHook(nullptr);
 }
 
 // Other keys do not close the window.

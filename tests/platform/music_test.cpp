@@ -98,6 +98,9 @@ struct Fixtures
     std::string cutHalf;      // the sine's first half: decodes partway, then the data ends
     std::string empty;        // no bytes
     std::string garbage;      // text, no MPEG sync anywhere
+    std::string noise;        // random bytes throughout: false syncs, but no real frames
+    std::string zeroedMiddle; // the sine with DAMAGE_BYTES of zeros over its middle
+    std::string noisyMiddle;  // the sine with DAMAGE_BYTES of random bytes over its middle
     std::string missing;      // does not exist
     std::string directory;    // not a file
     std::string encodeErrors; // what went wrong making the MP3s with lame ("" if nothing did)
@@ -105,6 +108,23 @@ struct Fixtures
 
 constexpr int SINE_FRAMES = 44100 * 2; // 2 s = 882 periods of 441 Hz; not a multiple of 1152
 constexpr int LOW_FRAMES = 22050;      // 1 s
+constexpr int DAMAGE_BYTES = 4096;
+constexpr int MPEG_FRAME = 1152; // frames of audio in one MPEG frame
+
+// `count` reproducible random bytes.
+std::string RandomBytes(size_t count)
+{
+    std::string bytes(count, '\0');
+    uint32_t seed = 2463534242u;
+    for (char &byte : bytes)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        byte = (char)(seed >> 24);
+    }
+    return bytes;
+}
 
 Fixtures fixtures;
 
@@ -124,6 +144,9 @@ class MusicFileTest : public testing::Test
         fixtures.cutHalf = d + "cut_half.mp3";
         fixtures.empty = d + "empty.mp3";
         fixtures.garbage = d + "garbage.mp3";
+        fixtures.noise = d + "noise.mp3";
+        fixtures.zeroedMiddle = d + "zeroed_middle.mp3";
+        fixtures.noisyMiddle = d + "noisy_middle.mp3";
         fixtures.missing = d + "missing.mp3";
         fixtures.directory = d + "folder.mp3";
         WriteFile(fixtures.empty, "");
@@ -133,6 +156,7 @@ class MusicFileTest : public testing::Test
             text += "this is not an mp3 file, only words. ";
         }
         WriteFile(fixtures.garbage, text);
+        WriteFile(fixtures.noise, RandomBytes(48000));
         mkdir(fixtures.directory.c_str(), 0755);
 #ifdef KORVANDEL_LAME
         WriteFile(d + "sine.wav", SineWav(44100, 2, SINE_FRAMES, 441.0));
@@ -142,6 +166,10 @@ class MusicFileTest : public testing::Test
         const std::string mp3 = ReadFile(fixtures.sine);
         WriteFile(fixtures.cutShort, mp3.substr(0, 100));
         WriteFile(fixtures.cutHalf, mp3.substr(0, mp3.size() / 2));
+        const size_t middle = mp3.size() / 2 - DAMAGE_BYTES / 2;
+        WriteFile(fixtures.zeroedMiddle, std::string(mp3).replace(middle, DAMAGE_BYTES, DAMAGE_BYTES, '\0'));
+        WriteFile(fixtures.noisyMiddle,
+                  std::string(mp3).replace(middle, DAMAGE_BYTES, RandomBytes(DAMAGE_BYTES)));
 #endif
     }
     // Removes them.
@@ -253,7 +281,7 @@ constexpr int QUEUE_PROMISE_FRAMES = MUSIC_SAMPLE_RATE * 90 / 1000;
 TEST_F(MusicFileTest, BadFilesGiveTheWarningAndAnEmptyStream)
 {
     std::vector<const std::string *> files = {&fixtures.missing, &fixtures.empty, &fixtures.garbage,
-                                              &fixtures.directory};
+                                              &fixtures.noise, &fixtures.directory};
 #ifdef KORVANDEL_LAME
     // The one bad file made from an MP3: without lame only it is left out.
     EXPECT_EQ(fixtures.encodeErrors, "") << "lame could not make the MP3 fixtures";
@@ -367,6 +395,33 @@ TEST_F(MusicTest, BrokenOffFileLoopsWhatDecoded)
     EXPECT_TRUE(std::equal(once.begin(), once.end(), looped.begin() + (ptrdiff_t)passFrames * 2));
 }
 
+// Damage in the middle of a file is skipped, however long: the pass goes on to the file's end and lacks
+// only about the damaged part (its bytes' worth of audio, and a frame cut on either side).
+TEST_F(MusicTest, DamageInTheMiddleIsSkippedToTheEnd)
+{
+    const std::vector<int16_t> whole = DecodeOnePass(fixtures.sine);
+    const int damagedFrames = (int)((int64_t)DAMAGE_BYTES * 8 * MUSIC_SAMPLE_RATE / 192000); // at 192 kbit/s
+    for (const std::string *file : {&fixtures.zeroedMiddle, &fixtures.noisyMiddle})
+    {
+        SCOPED_TRACE(*file);
+        const std::vector<int16_t> pcm = DecodeOnePass(*file);
+        const int frames = FrameCount(pcm);
+        EXPECT_LE(frames, SINE_FRAMES);
+        EXPECT_GE(frames, SINE_FRAMES - damagedFrames - 2 * MPEG_FRAME);
+        // The second half is there: the file's last tenth decodes as in the undamaged file. The decoder
+        // counts frames to find the encoder's padding at the end, so with frames lost it may keep up to one
+        // frame of that padding after it.
+        const int tail = SINE_FRAMES / 10;
+        const std::vector<int16_t> ending(whole.end() - tail * MUSIC_CHANNELS, whole.end());
+        bool found = false;
+        for (int after = 0; after <= MPEG_FRAME && after + tail <= frames && !found; ++after)
+        {
+            found = std::equal(ending.begin(), ending.end(), pcm.end() - (after + tail) * MUSIC_CHANNELS);
+        }
+        EXPECT_TRUE(found) << "the end of the music is missing";
+    }
+}
+
 // Through the device: a good file loads looping with its length, plays, updates and unloads, and the
 // device queue holds what the header promises at each step.
 TEST_F(MusicTest, GoodFileStreamsToTheDevice)
@@ -442,15 +497,18 @@ TEST_F(MusicTest, MusicOutlivingTheDeviceIsIgnored)
     UnloadMusicStream(music);
 }
 
-// Without an open output nothing loads, and closing it warns.
+// Without an open output nothing loads: the music is said to be off once, whatever the files, with no
+// blame on a file that may be fine; closing the output warns.
 TEST(MusicDeviceTest, NoDeviceMeansEmptyStreamsAndAWarningOnClose)
 {
     StdoutCapture capture = BeginStdoutCapture();
-    Music music = LoadMusicStream("/nonexistent/any.mp3");
+    Music missing = LoadMusicStream("/nonexistent/any.mp3");
+    Music other = LoadMusicStream("goodmusic.mp3");
     CloseAudioDevice();
     const std::string log = EndStdoutCapture(capture);
-    EXPECT_EQ(music.stream.buffer, nullptr);
-    EXPECT_EQ(log, "WARNING: FILEIO: [/nonexistent/any.mp3] Music file could not be opened\n"
+    EXPECT_EQ(missing.stream.buffer, nullptr);
+    EXPECT_EQ(other.stream.buffer, nullptr);
+    EXPECT_EQ(log, "WARNING: AUDIO: No playback device, the music is off\n"
                    "WARNING: AUDIO: Device could not be closed, not currently initialized\n");
 }
 
@@ -469,7 +527,8 @@ TEST(MusicDeviceDeathTest, DeviceFailureWarnsAndCarriesOn)
             _exit(0);
         },
         testing::ExitedWithCode(0),
-        "WARNING: AUDIO: Failed to initialize playback device\n.*INFO: carried on\n");
+        "WARNING: AUDIO: Failed to initialize playback device\n"
+        "WARNING: AUDIO: No playback device, the music is off\nINFO: carried on\n");
 }
 
 // The game's own soundtrack, decoded through the layer, is exactly its composed length and loops with no

@@ -1,15 +1,196 @@
-// The high-score file: reading what a player or an older run left, and saving so that a crash, a kill or a
-// full disk never loses the old number.
+// The high-score file: reading what a player or an older run left, and saving so that a crash, a kill, a
+// full disk, a hostile file or a second copy of the game never loses the best number.
 
 #include "high_score.h"
 #include "scratch_folder.h"
 #include "stand_in.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+static const uid_t ORDINARY_USER = 65534; // nobody: root ignores permission bits, so those cases drop to it
+
+// What a forked child did: how it ended, what it warned and the high score it was left with.
+struct ChildResult
+{
+    int status = 0;
+    std::vector<std::string> warnings;
+    int highScore = 0;
+
+    bool ExitedNormally(void) const
+    {
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+// How a child is set up before it runs the high-score code.
+struct ChildSetup
+{
+    bool ordinaryUser = false;   // owns the scratch folder and drops root
+    bool readOnlyFolder = false; // the folder refuses new files (needs ordinaryUser to mean anything)
+    long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1 for none. SIGXFSZ keeps its default.
+    long killAtSyscall = -1;     // a system call that kills the child at its first use, by seccomp
+};
+
+// The warnings logged since the last reset.
+static std::vector<std::string> Warnings(void)
+{
+    std::vector<std::string> warnings;
+    for (const StandInCall &call : StandInCalls())
+    {
+        if (call.name == "TraceLog" && call.numbers[0] == LOG_WARNING)
+        {
+            warnings.push_back(call.text);
+        }
+    }
+    return warnings;
+}
+
+// Gives the folder and all it holds to the ordinary user and becomes that user, unless already one.
+static void BecomeOrdinaryUser(const fs::path &folder)
+{
+    if (geteuid() != 0)
+    {
+        return;
+    }
+    lchown(folder.c_str(), ORDINARY_USER, ORDINARY_USER);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder))
+    {
+        lchown(entry.path().c_str(), ORDINARY_USER, ORDINARY_USER);
+    }
+    if (setgid(ORDINARY_USER) != 0 || setuid(ORDINARY_USER) != 0)
+    {
+        _exit(90);
+    }
+}
+
+// Kills the process at its first call of this system call.
+static void KillAtSyscall(long number)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    {
+        _exit(91);
+    }
+}
+
+// A child running `body` on a fresh state, and the pipe it reports through.
+struct Child
+{
+    pid_t pid;
+    int report;
+};
+
+static Child StartChild(const fs::path &folder, const ChildSetup &setup, int highScore,
+                        const std::function<void(GameState *)> &body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+    {
+        return {-1, -1};
+    }
+    pid_t pid = fork();
+    if (pid != 0)
+    {
+        close(fds[1]);
+        return {pid, fds[0]};
+    }
+    close(fds[0]);
+    alarm(20); // a save or load that blocks ends the child with SIGALRM, and the test reports it
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (setup.ordinaryUser)
+    {
+        BecomeOrdinaryUser(folder);
+    }
+    if (setup.readOnlyFolder)
+    {
+        chmod(folder.c_str(), 0555);
+    }
+    if (setup.fileSizeLimit >= 0)
+    {
+        rlimit limit = {static_cast<rlim_t>(setup.fileSizeLimit), static_cast<rlim_t>(setup.fileSizeLimit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    StandInReset({});
+    GameState state = {};
+    state.highScore = highScore;
+    if (setup.killAtSyscall >= 0)
+    {
+        KillAtSyscall(setup.killAtSyscall);
+    }
+    body(&state);
+    std::string report = std::to_string(state.highScore) + "\n";
+    for (const std::string &warning : Warnings())
+    {
+        report += warning + "\n";
+    }
+    bool sent = write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    _exit(sent ? 0 : 92);
+}
+
+static ChildResult FinishChild(const Child &child)
+{
+    std::string report;
+    char buffer[256];
+    for (ssize_t got; (got = read(child.report, buffer, sizeof buffer)) > 0;)
+    {
+        report.append(buffer, static_cast<size_t>(got));
+    }
+    close(child.report);
+    ChildResult result;
+    waitpid(child.pid, &result.status, 0);
+    size_t end = report.find('\n');
+    if (end != std::string::npos)
+    {
+        result.highScore = std::stoi(report.substr(0, end));
+        for (size_t start = end + 1; (end = report.find('\n', start)) != std::string::npos; start = end + 1)
+        {
+            result.warnings.push_back(report.substr(start, end - start));
+        }
+    }
+    return result;
+}
+
+// Runs `body` in a forked child set up as asked, and reports what it did.
+static ChildResult RunInChild(const fs::path &folder, const ChildSetup &setup, int highScore,
+                              const std::function<void(GameState *)> &body)
+{
+    return FinishChild(StartChild(folder, setup, highScore, body));
+}
+
+static void Save(GameState *state)
+{
+    SaveHighScore(state);
+}
+
+static void Load(GameState *state)
+{
+    LoadHighScore(state);
+}
 
 class HighScoreFile : public InScratchFolder
 {
@@ -27,44 +208,45 @@ class HighScoreFile : public InScratchFolder
         return state;
     }
 
-    // The warnings logged since the last reset.
-    static std::vector<std::string> Warnings(void)
+    // The names in the scratch folder, to show that no temporary file was left behind.
+    static std::set<std::string> Names(void)
     {
-        std::vector<std::string> warnings;
-        for (const StandInCall &call : StandInCalls())
+        std::set<std::string> names;
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
         {
-            if (call.name == "TraceLog" && call.numbers[0] == LOG_WARNING)
-            {
-                warnings.push_back(call.text);
-            }
+            names.insert(entry.path().filename().string());
         }
-        return warnings;
+        return names;
     }
 };
 
 struct LoadRow
 {
     const char *what;
-    const char *content; // nullptr: no file
+    std::optional<std::string> content; // none: no file
     int highScore;
 };
 
 TEST_F(HighScoreFile, LoadsTheLeadingWholeNumber)
 {
-    // Anything that is not a whole number fitting 32 bits leaves the start value, here 0.
+    // Anything that is not a whole number fitting 32 bits leaves the start value, here 0. Blanks and zero
+    // bytes after the number end it: a rewrite in place passes through both.
     const LoadRow rows[] = {
         {"plain", "57", 57},
         {"blanks before, newline after", " \t 57\n", 57},
         {"text after the number", "57 points", 57},
+        {"blank padding after", "80    ", 80},
+        {"zero bytes after", std::string("9\0\0\0\0", 5), 9},
         {"signed", "-12", -12},
         {"plus sign", "+8", 8},
         {"leading zeros", "00000000000000000042", 42},
         {"largest", "2147483647", 2147483647},
         {"smallest", "-2147483648", -2147483647 - 1},
-        {"missing", nullptr, 0},
+        {"missing", std::nullopt, 0},
         {"empty", "", 0},
         {"not a number", "abc", 0},
         {"sign only", "-", 0},
+        {"zero bytes only", std::string("\0\0", 2), 0},
         {"just too large", "2147483648", 0},
         {"just too small", "-2147483649", 0},
         {"far too large", "99999999999999999999999", 0},
@@ -72,24 +254,106 @@ TEST_F(HighScoreFile, LoadsTheLeadingWholeNumber)
     for (const LoadRow &row : rows)
     {
         SCOPED_TRACE(row.what);
-        std::filesystem::remove("hs.txt");
-        if (row.content != nullptr)
+        fs::remove("hs.txt");
+        if (row.content)
         {
-            WriteFile("hs.txt", row.content);
+            WriteFile("hs.txt", *row.content);
         }
+        StandInReset({});
         GameState state = {};
         LoadHighScore(&state);
         EXPECT_EQ(state.highScore, row.highScore);
-        EXPECT_EQ(ReadFile("hs.txt"), row.content != nullptr ? row.content : "(missing)");
+        EXPECT_FALSE(state.keepHighScoreFile);
+        EXPECT_TRUE(Warnings().empty());
+        EXPECT_EQ(ReadFile("hs.txt"), row.content ? *row.content : "(missing)");
     }
 }
 
-TEST_F(HighScoreFile, ADirectoryNamedLikeTheFileReadsAsNoScore)
+struct ShapeRow
 {
-    std::filesystem::create_directory("hs.txt");
+    const char *what;
+    std::function<void()> make; // plants the shape in the scratch folder, next to elsewhere/victim
+};
+
+TEST_F(HighScoreFile, HostileShapesAtLoadReadAsNoNumberAtOnce)
+{
+    const ShapeRow rows[] = {
+        {"a FIFO", [] { mkfifo("hs.txt", 0666); }},
+        {"a directory", [] { fs::create_directory("hs.txt"); }},
+        {"a dangling link", [] { fs::create_symlink("elsewhere/none", "hs.txt"); }},
+        {"a link to a FIFO",
+         []
+         {
+             mkfifo("elsewhere/fifo", 0666);
+             fs::create_symlink("elsewhere/fifo", "hs.txt");
+         }},
+    };
+    for (const ShapeRow &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::remove_all("hs.txt");
+        fs::remove_all("elsewhere");
+        fs::create_directory("elsewhere");
+        row.make();
+        ChildResult result = RunInChild(folder, {}, 0, Load);
+        EXPECT_TRUE(result.ExitedNormally())
+            << "status " << result.status << ": a load that blocks never ends";
+        EXPECT_EQ(result.highScore, 0);
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_FALSE(fs::exists("elsewhere/none"));
+    }
+}
+
+TEST_F(HighScoreFile, ALinkAtTheFileIsReadThrough)
+{
+    fs::create_directory("elsewhere");
+    WriteFile("elsewhere/best", "57");
+    fs::create_symlink("elsewhere/best", "hs.txt");
     GameState state = {};
     LoadHighScore(&state);
-    EXPECT_EQ(state.highScore, 0);
+    EXPECT_EQ(state.highScore, 57);
+}
+
+TEST_F(HighScoreFile, HostileShapesAtSaveAreNeverWrittenThrough)
+{
+    // After each save hs.txt is a plain file holding the number, whatever stood at either name, and the
+    // victim elsewhere is untouched.
+    const ShapeRow rows[] = {
+        {"a link to another file at the new file's old name",
+         [] { fs::create_symlink("elsewhere/victim", "hs.txt.new"); }},
+        {"a dangling link at the new file's old name",
+         [] { fs::create_symlink("elsewhere/none", "hs.txt.new"); }},
+        {"a hard link to another file at the new file's old name",
+         [] { fs::create_hard_link("elsewhere/victim", "hs.txt.new"); }},
+        {"a FIFO at the new file's old name", [] { mkfifo("hs.txt.new", 0666); }},
+        {"a directory at the new file's old name", [] { fs::create_directory("hs.txt.new"); }},
+        {"a link to another file at hs.txt", [] { fs::create_symlink("elsewhere/victim", "hs.txt"); }},
+        {"a dangling link at hs.txt", [] { fs::create_symlink("elsewhere/none", "hs.txt"); }},
+        {"a FIFO at hs.txt", [] { mkfifo("hs.txt", 0666); }},
+    };
+    for (const ShapeRow &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
+        {
+            fs::remove_all(entry.path());
+        }
+        fs::create_directory("elsewhere");
+        WriteFile("elsewhere/victim", "57");
+        row.make();
+        std::set<std::string> before = Names();
+        before.insert("hs.txt");
+
+        ChildResult result = RunInChild(folder, {}, 80, Save);
+        EXPECT_TRUE(result.ExitedNormally())
+            << "status " << result.status << ": a save that blocks never ends";
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(ReadFile("elsewhere/victim"), "57");
+        EXPECT_FALSE(fs::exists("elsewhere/none"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("hs.txt")));
+        EXPECT_EQ(ReadFile("hs.txt"), "80");
+        EXPECT_EQ(Names(), before);
+    }
 }
 
 TEST_F(HighScoreFile, SavesJustTheDigitsAndLeavesNothingBehind)
@@ -98,11 +362,11 @@ TEST_F(HighScoreFile, SavesJustTheDigitsAndLeavesNothingBehind)
         {80, "80"}, {0, "0"}, {-3, "-3"}, {2147483647, "2147483647"}};
     for (const auto &[highScore, content] : rows)
     {
-        WriteFile("hs.txt", "57");
+        WriteFile("hs.txt", "-2147483648"); // lower than any of them, so each is written
         GameState state = Saving(highScore);
         SaveHighScore(&state);
         EXPECT_EQ(ReadFile("hs.txt"), content);
-        EXPECT_FALSE(std::filesystem::exists("hs.txt.new"));
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
     }
     GameState reread = {};
     LoadHighScore(&reread);
@@ -110,14 +374,234 @@ TEST_F(HighScoreFile, SavesJustTheDigitsAndLeavesNothingBehind)
     EXPECT_TRUE(Warnings().empty());
 }
 
-TEST_F(HighScoreFile, WritesInPlaceWhereNoNewFileCanBeMade)
+TEST_F(HighScoreFile, ANewFileHasThePlainFileModeLessTheUmask)
 {
-    WriteFile("hs.txt", "57");
-    std::filesystem::create_directory("hs.txt.new"); // stands in for a folder that takes no new file
-    GameState state = Saving(91);
-    SaveHighScore(&state);
-    EXPECT_EQ(ReadFile("hs.txt"), "91");
-    EXPECT_TRUE(Warnings().empty());
+    const std::pair<mode_t, fs::perms> rows[] = {
+        {0, fs::perms(0666)}, {022, fs::perms(0644)}, {002, fs::perms(0664)}, {077, fs::perms(0600)}};
+    for (const auto &[mask, mode] : rows)
+    {
+        fs::remove("hs.txt");
+        mode_t previousMask = umask(mask);
+        GameState state = Saving(5);
+        SaveHighScore(&state);
+        umask(previousMask);
+        EXPECT_EQ(fs::status("hs.txt").permissions(), mode) << "umask " << mask;
+    }
+}
+
+TEST_F(HighScoreFile, AHigherNumberSavedMeanwhileIsKeptAndTakenAsTheBest)
+{
+    struct Row
+    {
+        const char *file;
+        int inMemory;
+        int best;
+    };
+    // Another copy of the game saved 18 after this one read the file.
+    const Row rows[] = {{"18", 0, 18}, {"18", 17, 18}, {"5", 9, 9}, {"abc", 3, 3}, {"-7", -9, -7}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        WriteFile("hs.txt", row.file);
+        GameState state = Saving(row.inMemory);
+        SaveHighScore(&state);
+        EXPECT_EQ(state.highScore, row.best);
+        EXPECT_EQ(ReadFile("hs.txt"), std::to_string(row.best));
+    }
+}
+
+// Whether /proc/locks shows this process waiting for a lock.
+static bool WaitsForALock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+    {
+        if (line.find("->") != std::string::npos &&
+            line.find(" " + std::to_string(pid) + " ") != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(HighScoreFile, ASaveWaitsForAnotherCopysSaveAndKeepsItsNumber)
+{
+    WriteFile("hs.txt", "5");
+    int held = open("hs.txt", O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0); // the other copy is in the middle of its save
+
+    auto save = [held](GameState *state)
+    {
+        close(held); // the inherited copy would hold the other copy's lock for ever
+        SaveHighScore(state);
+    };
+    Child child = StartChild(folder, {}, 0, save);
+    bool waiting = false;
+    int status = 0;
+    for (int poll = 0; poll < 20000 && !waiting; poll++)
+    {
+        waiting = WaitsForALock(child.pid);
+        if (!waiting && waitpid(child.pid, &status, WNOHANG) == child.pid)
+        {
+            break; // it saved without waiting
+        }
+        usleep(1000);
+    }
+    EXPECT_TRUE(waiting) << "the save did not wait for the other copy's lock";
+
+    // The other copy finishes: 18 replaces the file, and its lock goes.
+    WriteFile("hs.txt.other", "18");
+    fs::rename("hs.txt.other", "hs.txt");
+    close(held);
+    if (waiting)
+    {
+        ChildResult result = FinishChild(child);
+        EXPECT_TRUE(result.ExitedNormally());
+        EXPECT_EQ(result.highScore, 18);
+    }
+    else
+    {
+        close(child.report);
+    }
+    EXPECT_EQ(ReadFile("hs.txt"), "18");
+}
+
+struct InPlaceRow
+{
+    const char *old;
+    int highScore;
+    const char *saved;
+};
+
+TEST_F(HighScoreFile, WritesInPlaceWhereTheFolderTakesNoNewFile)
+{
+    const InPlaceRow rows[] = {
+        {"57", 91, "91"},
+        {"-123456", 80, "80"},
+        {"5", 12345, "12345"},
+        {"  57\n", 60, "60"},
+        {"abc", 7, "7"},
+        {"", 3, "3"},
+        {"-5", 2147483647, "2147483647"},
+    };
+    for (const InPlaceRow &row : rows)
+    {
+        SCOPED_TRACE(row.old);
+        WriteFile("hs.txt", row.old);
+        fs::permissions(folder, fs::perms::owner_all);
+        ChildResult result = RunInChild(folder, {true, true}, row.highScore, Save);
+        EXPECT_TRUE(result.ExitedNormally());
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(ReadFile("hs.txt"), row.saved);
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
+    }
+}
+
+struct KillRow
+{
+    const char *step;
+    long syscall;
+    bool inPlace;
+    const char *old;
+    int highScore;
+};
+
+TEST_F(HighScoreFile, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewNumber)
+{
+    const KillRow rows[] = {
+        {"write", SYS_write, true, "57", 80},
+        {"pwrite", SYS_pwrite64, true, "57", 80},
+        {"truncate", SYS_ftruncate, true, "-57", 80},
+        {"fsync", SYS_fsync, true, "57", 80},
+        {"grow", SYS_ftruncate, true, "5", 12345},
+        {"write grown", SYS_pwrite64, true, "5", 12345},
+        {"fsync grown", SYS_fsync, true, "5", 12345},
+        {"pwrite long", SYS_pwrite64, true, "-123456", 80},
+        {"truncate long", SYS_ftruncate, true, "-123456", 80},
+        {"write new", SYS_write, false, "57", 80},
+        {"fsync new", SYS_fsync, false, "57", 80},
+        {"rename", SYS_rename, false, "57", 80},
+    };
+    for (const KillRow &row : rows)
+    {
+        SCOPED_TRACE(std::string(row.step) + (row.inPlace ? " in place" : " through a new file"));
+        fs::permissions(folder, fs::perms::owner_all); // before emptying it: not root, the last row locked it
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
+        {
+            fs::remove_all(entry.path());
+        }
+        WriteFile("hs.txt", row.old);
+        ChildSetup setup = {row.inPlace, row.inPlace, -1, row.syscall};
+        ChildResult result = RunInChild(folder, setup, row.highScore, Save);
+        EXPECT_TRUE(result.ExitedNormally() ||
+                    (WIFSIGNALED(result.status) && WTERMSIG(result.status) == SIGSYS))
+            << "status " << result.status;
+        GameState reread = {};
+        LoadHighScore(&reread);
+        EXPECT_TRUE(reread.highScore == atoi(row.old) || reread.highScore == row.highScore)
+            << "hs.txt holds \"" << ReadFile("hs.txt") << "\"";
+    }
+}
+
+struct FailureRow
+{
+    const char *what;
+    ChildSetup setup;
+    std::function<void()> make; // plants hs.txt and whatever else the case needs
+    int highScore;
+    const char *reason;   // what the warning ends with
+    const char *keptFile; // still holds 57 afterwards; nullptr where hs.txt is a directory
+};
+
+TEST_F(HighScoreFile, AFailedSaveWarnsOnceKeepsTheOldNumberAndTheGameGoesOn)
+{
+    auto plain = [] { WriteFile("hs.txt", "57"); };
+    auto linked = []
+    {
+        fs::create_directory("elsewhere");
+        WriteFile("elsewhere/victim", "57");
+        fs::create_symlink("elsewhere/victim", "hs.txt");
+    };
+    auto directory = [] { fs::create_directory("hs.txt"); };
+    // SIGXFSZ keeps its default action in the child, which ends the process unless the save guards it.
+    const FailureRow rows[] = {
+        {"no byte may be written", {false, false, 0}, plain, 80, "File too large", "hs.txt"},
+        {"one byte may be written", {false, false, 1}, plain, 80, "File too large", "hs.txt"},
+        {"in place, growing past the limit", {true, true, 3}, plain, 12345, "File too large", "hs.txt"},
+        {"in place, a file already past the limit", {true, true, 1}, plain, 80, "File too large", "hs.txt"},
+        {"in place, a link at hs.txt",
+         {true, true},
+         linked,
+         80,
+         "Too many levels of symbolic links",
+         "elsewhere/victim"},
+        {"in place, a directory at hs.txt", {true, true}, directory, 80, "Is a directory", nullptr},
+    };
+    for (const FailureRow &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::permissions(folder, fs::perms::owner_all);
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
+        {
+            fs::remove_all(entry.path());
+        }
+        row.make();
+        std::set<std::string> before = Names();
+        ChildResult result = RunInChild(folder, row.setup, row.highScore, Save);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, row.highScore);
+        EXPECT_EQ(result.warnings,
+                  std::vector<std::string>{std::string("FILEIO: [hs.txt] High score could not be "
+                                                       "saved: ") +
+                                           row.reason});
+        if (row.keptFile != nullptr)
+        {
+            EXPECT_EQ(ReadFile(row.keptFile), "57");
+        }
+        EXPECT_EQ(Names(), before);
+    }
 }
 
 TEST_F(HighScoreFile, AnUnwritableFileWarnsAndGoesOn)
@@ -136,7 +620,7 @@ TEST_F(HighScoreFile, AnUnwritableFileWarnsAndGoesOn)
     SaveHighScore(&state);
     EXPECT_EQ(Warnings(),
               std::vector<std::string>{"FILEIO: [hs.txt] High score could not be saved: Is a directory"});
-    EXPECT_FALSE(std::filesystem::exists("hs.txt.new"));
+    EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
 }
 
 TEST_F(HighScoreFile, AWriteCutShortByAFullDiskKeepsTheOldNumber)
@@ -160,5 +644,66 @@ TEST_F(HighScoreFile, AWriteCutShortByAFullDiskKeepsTheOldNumber)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save went on after the failed write and warned once";
     EXPECT_EQ(ReadFile("hs.txt"), "57");
-    EXPECT_FALSE(std::filesystem::exists("hs.txt.new"));
+    EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
+}
+
+struct UnreadableRow
+{
+    const char *what;
+    bool ordinaryUser;
+    std::function<void()> make;
+    const char *after; // what hs.txt holds after the run: a kept file is never replaced
+};
+
+TEST_F(HighScoreFile, AFileThatCannotBeReadIsKeptForTheWholeRun)
+{
+    const UnreadableRow rows[] = {
+        {"no read permission", true,
+         []
+         {
+             WriteFile("hs.txt", "42");
+             fs::permissions("hs.txt", fs::perms(0200));
+         },
+         "42"},
+        {"a read that fails", false, [] { fs::create_symlink("/proc/self/mem", "hs.txt"); }, "(link)"},
+        {"no number in it, replaced as usual", false, [] { WriteFile("hs.txt", "abc"); }, "0"},
+    };
+    for (const UnreadableRow &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::remove("hs.txt");
+        row.make();
+        auto loadThenSaveTwice = [](GameState *state)
+        {
+            LoadHighScore(state);
+            SaveHighScore(state);
+            SaveHighScore(state);
+        };
+        ChildResult result = RunInChild(folder, {row.ordinaryUser}, 0, loadThenSaveTwice);
+        EXPECT_TRUE(result.ExitedNormally());
+        EXPECT_EQ(result.highScore, 0);
+        bool kept = strcmp(row.after, "0") != 0;
+        if (kept)
+        {
+            ASSERT_EQ(result.warnings.size(), 3u);
+            EXPECT_EQ(result.warnings[0].rfind(
+                          "FILEIO: [hs.txt] High score could not be read, so the file is kept: ", 0),
+                      0u)
+                << result.warnings[0];
+            for (int save = 1; save <= 2; save++)
+            {
+                EXPECT_EQ(result.warnings[save],
+                          "FILEIO: [hs.txt] High score not saved: the file could not be read and is kept");
+            }
+        }
+        else
+        {
+            EXPECT_TRUE(result.warnings.empty());
+        }
+        if (!fs::is_symlink("hs.txt"))
+        {
+            fs::permissions("hs.txt", fs::perms::owner_read | fs::perms::owner_write); // not root, to read it
+        }
+        EXPECT_EQ(fs::is_symlink("hs.txt") ? "(link)" : ReadFile("hs.txt"), row.after);
+    }
 }

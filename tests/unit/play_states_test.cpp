@@ -77,3 +77,27 @@ TEST_F(EndGameTest, KeepsTheBetterWholeScoreAndAlwaysRewritesTheFile)
         }
     }
 }
+
+TEST_F(EndGameTest, TheBestScoreChangesOnlyToAStrictlyHigherWholeScore)
+{
+    // Best scores beyond float's exact range, up to the largest the file can hold, must come through a game
+    // unchanged; a score beyond the 32-bit range saturates instead of wrapping.
+    const EndRow rows[] = {
+        {0.0f, 2147483647, 2147483647, "2147483647"},  {0.0f, 2147483584, 2147483584, "2147483584"},
+        {0.0f, 16777217, 16777217, "16777217"},        {16777216.0f, 16777217, 16777217, "16777217"},
+        {16777218.0f, 16777217, 16777218, "16777218"}, {0.0f, -2147483647 - 1, 0, "0"},
+        {3.0e9f, 5, 2147483647, "2147483647"},
+    };
+    for (const EndRow &row : rows)
+    {
+        SCOPED_TRACE(row.storedHighScore);
+        WriteFile("hs.txt", "stale");
+        StandInReset({});
+        GameState state = MidGame();
+        state.score = row.score;
+        state.highScore = row.storedHighScore;
+        EndGame(&state);
+        EXPECT_EQ(state.highScore, row.highScore);
+        EXPECT_EQ(ReadFile("hs.txt"), row.file);
+    }
+}

@@ -1,0 +1,81 @@
+"""What the player's machine may do to the window or the process from outside: a window resized against its
+size hints, and standard descriptors closed at start-up. The game keeps running and showing its picture."""
+
+import os
+import sys
+import time
+
+from harness import BACKGROUND, PLAYER, GameTest, main
+
+BLACK = (0, 0, 0)
+
+# Smaller and larger than the picture, in either direction, then back to its own size.
+SIZES = [(300, 300), (50, 50), (760, 760), (1000, 1000), (300, 1000), (1000, 300), (801, 799), (800, 800)]
+
+
+def shows_picture_at_top_left(picture, width, height, cursor):
+    """The window is width x height with the picture at its top-left (the disc at the cursor), and black
+    wherever the picture is not."""
+    if (picture.width, picture.height) != (width, height) or picture.pixel(*cursor) != PLAYER:
+        return False
+    if picture.pixel(min(width, 800) - 1, min(height, 800) - 1) != BACKGROUND:
+        return False
+    right = [(x, y) for x in range(800, width) for y in range(0, height, 7)]
+    below = [(x, y) for x in range(0, width, 7) for y in range(800, height)]
+    return all(picture.pixel(x, y) == BLACK for x, y in right + below)
+
+
+class ResizeTest(GameTest):
+    def wait_while_running(self, condition, seconds, what):
+        """Takes screenshots until condition(picture) holds, failing at once if the game has exited."""
+        deadline = time.monotonic() + seconds
+        while True:
+            self.assertIsNone(self.game.poll(), "the game exited while waiting for %s:\n%s" % (what, self.log()))
+            picture = self.screenshot()
+            if condition(picture):
+                return picture
+            self.assertLess(time.monotonic(), deadline, "timed out waiting for " + what)
+            time.sleep(0.02)
+
+    def test_resized_from_outside_the_picture_stays_at_the_top_left(self):
+        self.start_game()
+        self.xdotool("windowmove", self.window, "0", "0")  # a screenshot shows only what is on the screen
+        for width, height in SIZES:
+            self.assertIsNone(self.game.poll(), "the game exited before %d x %d:\n%s" % (width, height, self.log()))
+            self.xdotool("windowsize", self.window, str(width), str(height))
+            cursor = (min(width, 800) // 2, min(height, 800) // 3)  # clear of the prompt at y = 400
+            self.move_mouse(*cursor)
+            picture = self.wait_while_running(
+                lambda p: shows_picture_at_top_left(p, width, height, cursor),
+                5,
+                "the picture in a %d x %d window" % (width, height),
+            )
+            self.save_evidence(picture, "resized-%dx%d.png" % (width, height))
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertNotIn("X Error", self.log())
+
+
+# Standard input, output and error, each closed alone and all together.
+CLOSED_AT_START = [(0,), (1,), (2,), (0, 1, 2)]
+
+
+class ClosedDescriptorsTest(GameTest):
+    def test_closed_standard_descriptors_are_opened_on_dev_null_and_the_game_answers(self):
+        for closed in CLOSED_AT_START:
+            with self.subTest(closed=closed):
+                self.stop_game()  # the previous case's, should it have failed
+                self.start_game(closed_fds=closed)
+                self.move_mouse(200, 600)
+                self.wait_for(lambda p: p.pixel(200, 600) == PLAYER, 5, "the disc to follow the cursor")
+                # Whatever the game opened at start-up (its display connection first) went elsewhere.
+                for fd in closed:
+                    target = os.readlink("/proc/%d/fd/%d" % (self.game.pid, fd))
+                    self.assertEqual(target, "/dev/null", "descriptor %d" % fd)
+                self.key("Escape")
+                self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.dirname(__file__))
+    main()

@@ -1,0 +1,51 @@
+"""Ctrl+F12 in a real window: a few seconds of play recorded as a GIF that plays as long as it was recorded."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+from harness import BACKGROUND, GameTest, main
+
+MARK = (255, 32, 32)  # the recording mark, drawn on the window only
+MARK_AT = (800 - 16, 800 - 16)
+PLAY_SECONDS = 3.0
+
+
+class RecordingTest(GameTest):
+    def test_ctrl_f12_records_a_gif_as_long_as_the_play(self):
+        self.start_game()
+        self.move_mouse(400, 600)
+        self.key("ctrl+F12")
+        pressed = time.monotonic()
+        self.wait_for(lambda p: p.pixel(*MARK_AT) == MARK, 5, "the blinking recording mark")
+        self.click()  # a game starts, hazards fly in
+        for step in range(int(PLAY_SECONDS / 0.25)):
+            self.move_mouse(300 + 20 * (step % 10), 500)
+            time.sleep(max(0.0, pressed + 0.25 * (step + 1) - time.monotonic()))
+        self.key("ctrl+F12")
+        seconds = time.monotonic() - pressed
+        self.wait_for(lambda _: "Recording finished" in self.log(), 5, "the recording to finish")
+        self.wait_for(lambda p: p.pixel(*MARK_AT) == BACKGROUND, 5, "the mark to go")
+
+        path = os.path.join(self.folder, "screenrec000.gif")
+        identified = subprocess.run(
+            ["identify", "-format", "%m %W %H %T\n", path], capture_output=True, text=True, check=True
+        ).stdout.split("\n")
+        frames = [line.split() for line in identified if line]
+        self.assertTrue(all(f[:3] == ["GIF", "800", "800"] for f in frames), frames[:3])
+        total = sum(int(f[3]) for f in frames) / 100.0
+        # The two presses reach the game a frame or so after xdotool sends them; both alike.
+        self.assertAlmostEqual(total, seconds, delta=0.1)
+        self.assertGreaterEqual(len(frames), 2)
+        self.assertIn("INFO: SYSTEM: [screenrec000.gif] Recording started", self.log())
+        self.assertTrue(re.search(r"Recording finished: \d+ frames", self.log()))
+
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.dirname(__file__))
+    main()
