@@ -1,40 +1,58 @@
 #!/usr/bin/env bash
 # Runs the benchmarks from the build tree they were built in (this script is copied beside them):
-# game_logic, then pacing, startup and latency in a window on an Xvfb of its own. Builds nothing.
-#   --smoke   short runs that only show that everything runs (figures are printed, not meaningful)
+# game_logic, then pacing (also while a GIF recording runs), startup and latency in a window on an Xvfb of
+# its own. Builds nothing.
+#   --smoke       short runs that only show that everything runs (figures are printed, not meaningful)
+#   --raylib DIR  also runs pacing, startup and latency of DIR, the bench folder of a build on the real
+#                 raylib (e.g. build-raylib/bench), on the same Xvfb, and prints both builds' figures side by
+#                 side
 # Audio goes through SDL's "disk" driver into /dev/null: the layer's real audio path, device thread and
-# all, on a machine without a sound card. Set SDL_AUDIODRIVER to override.
+# all, on a machine without a sound card. Set SDL_AUDIODRIVER to override. raylib finds no sound card
+# there and runs silent. raylib draws with OpenGL, which under Xvfb is Mesa's software renderer.
 # Exit status: 0 when every benchmark ran, 1 if one failed or crashed. Figures are never judged here.
 set -uo pipefail
 
 bench_dir="${KORVANDEL_BENCH_DIR:-$(cd "$(dirname "$0")" && pwd)}"
 smoke=0
-for arg in "$@"; do
-    case "$arg" in
+raylib_dir=""
+while [ $# -gt 0 ]; do
+    case "$1" in
     --smoke) smoke=1 ;;
+    --raylib)
+        raylib_dir="${2:?--raylib needs the bench folder of a raylib build}"
+        shift
+        ;;
     *)
-        echo "usage: $0 [--smoke]" >&2
+        echo "usage: $0 [--smoke] [--raylib DIR]" >&2
         exit 2
         ;;
     esac
+    shift
 done
+if [ -n "$raylib_dir" ] && [ ! -x "$raylib_dir/pacing" ]; then
+    echo "!! --raylib $raylib_dir: no pacing benchmark there" >&2
+    exit 2
+fi
 
 if [ "$smoke" -eq 1 ]; then
     logic_args=(--benchmark_min_time=0.01)
     frames=240
     pacing_args=(--frames "$frames")
-    startup_args=(--runs 2)
+    startup_runs=2
     latency_args=(--jumps 10)
 else
     logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
-    startup_args=(--runs 10)
+    startup_runs=10
     latency_args=(--jumps 300)
 fi
 
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-disk}"
 export SDL_DISKAUDIOFILE="${SDL_DISKAUDIOFILE:-/dev/null}"
+export LIBGL_ALWAYS_SOFTWARE="${LIBGL_ALWAYS_SOFTWARE:-1}"
+
+startup_args=(--runs "$startup_runs")
 
 failed=0
 work="$(mktemp -d)"
@@ -79,6 +97,104 @@ run() {
     echo
 }
 
+# Runs one benchmark as run does, also keeping its output in file $1.
+run_keeping() {
+    local keep="$1"
+    shift
+    run "$@" > >(tee "$keep")
+    wait $! # tee has written everything
+}
+
+# Runs pacing and startup of one build (name, bench folder), keeping their figures under $work/name.
+run_in_window() {
+    local name="$1" dir="$2"
+    local before after
+    before="$(cpu_ticks "$xvfb_pid")"
+    run_keeping "$work/$name.pacing" "$dir/pacing" "${pacing_args[@]}"
+    after="$(cpu_ticks "$xvfb_pid")"
+    # What showing the frames cost the X server, which the pacing figures above do not include.
+    awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
+        'BEGIN { printf "%.3f\n", 1000 * t / hz / n }' >"$work/$name.xvfb"
+    echo "-- Xvfb during pacing: $(cat "$work/$name.xvfb") ms cpu per frame"
+    echo
+    run_keeping "$work/$name.startup" "$dir/startup" "${startup_args[@]}"
+}
+
+# Field `field` of the first line of file holding `text`, or "-".
+figure() {
+    awk -v text="$2" -v field="$3" \
+        'index($0, text) { print $field; found = 1; exit } END { if (!found) print "-" }' "$1" 2>/dev/null ||
+        echo "-"
+}
+
+# Fields of the first line of file holding `text`, joined with " / ".
+figures() {
+    local file="$1" text="$2" joined="" field
+    shift 2
+    for field in "$@"; do
+        joined+="${joined:+ / }$(figure "$file" "$text" "$field")"
+    done
+    echo "$joined"
+}
+
+# One row of the side-by-side table: the measure, then the figure of each build.
+row() {
+    printf "  %-40s %-22s %s\n" "$1" "$2" "${3:-}"
+}
+
+# Prints each build's figures beside the built-in layer's.
+side_by_side() {
+    local builds=(builtin) header=("built-in layer")
+    if [ -n "$raylib_dir" ]; then
+        builds+=(raylib)
+        header+=("raylib 4.5")
+    fi
+    local fps=() interval=() cpu=() xvfb=() memory=() startup=() latency=() name pacing
+    for name in "${builds[@]}"; do
+        pacing="$work/$name.pacing"
+        fps+=("$(figure "$pacing" "achieved fps" 3)")
+        interval+=("$(figures "$pacing" "frame interval" 5 7 9)")
+        cpu+=("$(figure "$pacing" "cpu per frame" 5) ($(figure "$pacing" "cpu per frame" 11))")
+        xvfb+=("$(cat "$work/$name.xvfb" 2>/dev/null || echo -)")
+        memory+=("$(figure "$pacing" "peak memory" 4)")
+        startup+=("$(figures "$work/$name.startup" "first frame" 5 7 9)")
+        latency+=("$(latency_figures "$name")")
+    done
+    echo "== side by side ($frames frames of pacing, $startup_runs start-ups)"
+    row "measure" "${header[@]}"
+    row "achieved fps" "${fps[@]}"
+    row "frame interval p50 / p99 / max (ms)" "${interval[@]}"
+    row "cpu per frame, game process (ms)" "${cpu[@]}"
+    row "cpu per frame, Xvfb (ms)" "${xvfb[@]}"
+    row "peak memory while playing (MiB)" "${memory[@]}"
+    row "start-up min / median / max (ms)" "${startup[@]}"
+    row "input-to-picture latency mean / p99 (ms)" "${latency[@]}"
+}
+
+# The mean and p99 of one build's row in the latency run's table, or "-".
+latency_figures() {
+    local label="game (built-in layer)"
+    [ "$1" = raylib ] && label="raylib 4.5"
+    # Rows: the label in 28 columns, then shown, mean, p50, p90, p99, max, misses.
+    awk -v label="$label" 'substr($0, 1, length(label) + 1) == label " " {
+            split(substr($0, 29), f); print f[2] " / " f[5]; found = 1; exit
+        } END { if (!found) print "-" }' "$work/latency" 2>/dev/null || echo "-"
+}
+
+# Input-to-picture latency of the built-in layer's game, the reference loop and, if given, the raylib
+# build's game, all in one run so that they take turns on the same machine.
+run_latency() {
+    if [ ! -x "$bench_dir/latency" ]; then
+        echo "-- latency was not built (libxtst-dev or libxdamage-dev missing); skipped"
+        return
+    fi
+    local compare=()
+    if [ -n "$raylib_dir" ]; then
+        compare=(--compare "raylib 4.5=$raylib_dir/../korvandel")
+    fi
+    run_keeping "$work/latency" "$bench_dir/latency" "${latency_args[@]}" "${compare[@]}"
+}
+
 if [ -x "$bench_dir/game_logic" ]; then
     run "$bench_dir/game_logic" "${logic_args[@]}"
 else
@@ -99,22 +215,16 @@ if [ -s "$work/display" ]; then
     export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
     echo "-- Xvfb on $DISPLAY, audio: SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
     echo
-    xvfb_before="$(cpu_ticks "$xvfb_pid")"
-    run "$bench_dir/pacing" "${pacing_args[@]}"
-    xvfb_after="$(cpu_ticks "$xvfb_pid")"
-    # What showing the frames cost the X server, which the pacing figures above do not include.
-    awk -v t="$((xvfb_after - xvfb_before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
-        'BEGIN { printf "-- Xvfb during pacing: %.3f ms cpu per frame (%d ticks of 1/%d s)\n\n", 1000 * t / hz / n, t, hz }'
+    run_in_window builtin "$bench_dir"
     # The same loop while a GIF recording runs (the built-in layer's Ctrl+F12).
-    if { "$bench_dir/pacing" --help 2>&1 || true; } | grep -q -- --record; then
-        run "$bench_dir/pacing" "${pacing_args[@]}" --record
+    run "$bench_dir/pacing" "${pacing_args[@]}" --record
+    if [ -n "$raylib_dir" ]; then
+        echo "-- the same on the real raylib: $raylib_dir"
+        echo
+        run_in_window raylib "$raylib_dir"
     fi
-    run "$bench_dir/startup" "${startup_args[@]}"
-    if [ -x "$bench_dir/latency" ]; then
-        run "$bench_dir/latency" "${latency_args[@]}"
-    else
-        echo "-- latency was not built (libxtst-dev or libxdamage-dev missing); skipped"
-    fi
+    run_latency
+    side_by_side
 else
     echo "!! no Xvfb could be started; pacing, startup and latency skipped" >&2
     cat "$work/xvfb.log" >&2 2>/dev/null

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
 # platform layer, end-to-end tests in a real X window (Xvfb), the unit and platform tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the web build in headless Chromium, and a short smoke
-# run of the benchmarks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
+# built from its release source, the web build in headless Chromium, and a short smoke run of the
+# benchmarks of both builds.
+#   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
+#                             ../shared/third_party/raylib-4.5.0.tar.gz)
+#   KORVANDEL_TEST_RAYLIB     1: the raylib run is required (CI); 0: skipped; unset: run when the archive is there
+#   KORVANDEL_JOBS            parallel jobs (default: every core)
 set -euo pipefail
 # Screenshots kept by the end-to-end tests go where this was run from, not under the build tree.
 if [ -n "${E2E_SCREENSHOTS:-}" ]; then
@@ -12,7 +17,19 @@ fi
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh test
-jobs="$(nproc)"
+jobs="${KORVANDEL_JOBS:-$(nproc)}"
+
+raylib_archive="${KORVANDEL_RAYLIB_ARCHIVE:-../shared/third_party/raylib-4.5.0.tar.gz}"
+test_raylib="${KORVANDEL_TEST_RAYLIB:-}"
+if [ "$test_raylib" != 0 ] && [ ! -f "$raylib_archive" ]; then
+    if [ "$test_raylib" = 1 ]; then
+        echo "KORVANDEL_TEST_RAYLIB=1, but there is no raylib release archive at $raylib_archive" >&2
+        echo "(from $(pwd)). Put raylib-4.5.0.tar.gz there or name it with KORVANDEL_RAYLIB_ARCHIVE=<path>." >&2
+        exit 1
+    fi
+    echo "-- no raylib archive at $raylib_archive: the tests on the real raylib are skipped"
+    test_raylib=0
+fi
 
 # The tests check the built-in layer, so it is the backend here even where raylib is installed.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM >/dev/null
@@ -24,9 +41,20 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
 
+# The game's own behaviours on the real raylib, built together with the game from the release archive.
+compare=()
+if [ "$test_raylib" != 0 ]; then
+    cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB \
+        -DKORVANDEL_RAYLIB_SOURCE="$(realpath "$raylib_archive")" >/dev/null
+    cmake --build build-raylib -j "$jobs"
+    ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
+    [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
+fi
+
+# The web build in headless Chromium, with a smoke run of its figures.
 scripts/web.sh build
 (cd tests/web && npm ci --no-audit --no-fund --silent && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
 
 if [ -x build-test/bench/run_benchmarks.sh ]; then
-    build-test/bench/run_benchmarks.sh --smoke
+    build-test/bench/run_benchmarks.sh --smoke "${compare[@]}"
 fi

@@ -13,6 +13,12 @@ BACKGROUND = (0, 240, 0)
 PLAYER = (0, 82, 172)
 HAZARD = (230, 41, 55)
 TEXT = (80, 80, 80)
+TEXT_BLANK_TOP_ROWS = 2  # raylib's font starts its ink this far below the y given to DrawText; ours at it
+
+
+def ink_top_rows(y):
+    """The rows where the ink of a text drawn at y may start."""
+    return range(y, y + TEXT_BLANK_TOP_ROWS + 1)
 
 
 class Picture:
@@ -101,7 +107,8 @@ class GameTest(unittest.TestCase):
         self.assertTrue(number, "Xvfb did not start")
         # Only this X server: never a developer's own desktop, X or Wayland.
         self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        self.env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        # SDL_* steer our layer; raylib draws with OpenGL, which under Xvfb is Mesa's software renderer.
+        self.env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", LIBGL_ALWAYS_SOFTWARE="1")
 
     def start_game(self, high_score="0", music=True, env=None, closed_fds=()):
         """Starts the game in the play folder (with the descriptors closed_fds closed), waits for its window
@@ -155,10 +162,28 @@ class GameTest(unittest.TestCase):
         self.xdotool("mousemove", "--window", self.window, str(x), str(y))
 
     def click(self):
+        """A left click held for about 50 ms, as a player's is: raylib keeps only the button's last state
+        in a frame, so it loses a press and release that arrive together."""
+        self.xdotool("mousedown", "1")
+        time.sleep(0.05)
+        self.xdotool("mouseup", "1")
+
+    def instant_click(self):
+        """A press and release with one timestamp, both landing within one frame."""
         self.xdotool("click", "1")
 
     def key(self, name):
-        self.xdotool("key", "--window", self.window, name)
+        """A key held for about 50 ms, like a click (raylib loses a key's press and release in one frame)."""
+        self.xdotool("keydown", "--window", self.window, name)
+        time.sleep(0.05)
+        released = subprocess.run(
+            ["xdotool", "keyup", "--window", self.window, name], env=self.env, capture_output=True, text=True
+        )
+        if released.returncode != 0:
+            # A key that closes the window (Escape) takes it away before the release is sent. The key must
+            # still go up in the X server, or the next game would start with it held and close at once.
+            self.assertIn("BadWindow", released.stderr)
+            self.xdotool("keyup", name)
 
     def screenshot(self):
         """The window's picture as the X server shows it."""

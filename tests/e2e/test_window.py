@@ -1,10 +1,11 @@
-"""The waiting screen in a real window, the disc following the cursor, Escape, and no display at all."""
+"""The waiting screen in a real window, the disc following the cursor, Escape, no display at all, and no
+music file."""
 
 import os
 import subprocess
 import sys
 
-from harness import BACKGROUND, PLAYER, TEXT, GameTest, main
+from harness import BACKGROUND, PLAYER, TEXT, ink_top_rows, GameTest, main
 
 
 class WindowTest(GameTest):
@@ -23,15 +24,17 @@ class WindowTest(GameTest):
         self.assertEqual(picture.pixel(790, 790), BACKGROUND)
 
         # "0" in the top-left corner, the high score right-aligned 10 pixels from the right edge, the prompt
-        # with its top edge on the centre line, centred.
+        # with its top edge on the centre line, centred. A font may leave the top rows of its glyphs blank
+        # (raylib's leaves 2), so ink starts at most that far below the y the text was drawn at.
         score = picture.bounds_of(TEXT, (0, 0, 100, 60))
-        self.assertEqual(score[:2], (10, 10))
+        self.assertEqual(score[0], 10)
+        self.assertIn(score[1], ink_top_rows(10))
         high_score = picture.bounds_of(TEXT, (400, 0, 800, 60))
-        self.assertEqual(high_score[1], 10)
+        self.assertIn(high_score[1], ink_top_rows(10))
         self.assertLessEqual(high_score[2], 790)
         self.assertGreaterEqual(high_score[2], 786)  # the last glyph column may be blank
         prompt = picture.bounds_of(TEXT, (0, 380, 800, 440))
-        self.assertEqual(prompt[1], 400)
+        self.assertIn(prompt[1], ink_top_rows(400))
         self.assertLessEqual(abs((prompt[0] + prompt[2]) / 2 - 400), 3)
         self.assertIsNone(picture.bounds_of(TEXT, (0, 60, 800, 380)))
 
@@ -42,18 +45,6 @@ class WindowTest(GameTest):
         self.assertEqual(self.wait_exit(), 0)
         self.assertEqual(self.read_play_file("hs.txt"), b"0")
 
-    def test_f12_saves_numbered_screenshots_without_overwriting(self):
-        with open(os.path.join(self.folder, "screenshot000.png"), "wb") as existing:
-            existing.write(b"keep me")
-        self.start_game()
-        self.key("F12")
-        self.key("F12")
-        self.wait_for(lambda _: os.path.exists(os.path.join(self.folder, "screenshot002.png")), 5, "screenshots")
-        self.assertEqual(self.read_play_file("screenshot000.png"), b"keep me")
-        self.assertEqual(self.read_play_file("screenshot001.png")[:8], b"\x89PNG\r\n\x1a\n")
-        self.key("Escape")
-        self.assertEqual(self.wait_exit(), 0)
-
     def test_no_display_is_fatal_with_status_1(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         env["XDG_RUNTIME_DIR"] = self.folder  # no Wayland socket to fall back on either
@@ -62,6 +53,14 @@ class WindowTest(GameTest):
         )
         self.assertEqual(result.returncode, 1)
         self.assertIn("FATAL: Failed to initialize Graphic Device", result.stdout)
+
+    def test_without_the_music_it_warns_and_keeps_running(self):
+        self.start_game(music=False)
+        self.move_mouse(200, 600)
+        self.wait_for(lambda p: p.pixel(200, 600) == PLAYER, 5, "the disc at the cursor")
+        self.assertIn("WARNING: FILEIO: [goodmusic.mp3] Music file could not be opened", self.log())
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,8 @@ import subprocess
 import sys
 import time
 
-from harness import BACKGROUND, GameTest, main
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import BACKGROUND, GameTest, main  # noqa: E402
 
 MARK = (255, 32, 32)  # the recording mark, drawn on the window only
 MARK_AT = (800 - 16, 800 - 16)
@@ -47,5 +48,4 @@ class RecordingTest(GameTest):
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.dirname(__file__))
     main()

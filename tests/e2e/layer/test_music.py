@@ -1,5 +1,5 @@
-"""The music through SDL's disk audio driver: the game writes real, non-silent audio and keeps playing past
-the end of the track, because the stream loops."""
+"""Our layer's music through SDL's disk audio driver: the game writes real, non-silent audio and keeps
+playing past the end of the track, because the stream loops."""
 
 import array
 import math
@@ -9,7 +9,8 @@ import sys
 import time
 import wave
 
-from harness import GameTest, main
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import GameTest, main  # noqa: E402
 
 BYTES_PER_SECOND = 44100 * 2 * 2  # the device's 16-bit stereo at 44.1 kHz
 
@@ -51,5 +52,4 @@ class MusicTest(GameTest):
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.dirname(__file__))
     main()

@@ -5,7 +5,8 @@ import os
 import sys
 import time
 
-from harness import BACKGROUND, PLAYER, GameTest, main
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import BACKGROUND, PLAYER, GameTest, main  # noqa: E402
 
 BLACK = (0, 0, 0)
 
@@ -77,5 +78,4 @@ class ClosedDescriptorsTest(GameTest):
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.dirname(__file__))
     main()

@@ -1,0 +1,113 @@
+# raylib_detection.cmake: configures the project against fake raylib prefixes and archives and checks
+# which backend it picks. raylib 4.5.0's CMake files call it 4.2.0 while its raylib.h says 4.5: the header
+# must decide.
+#   cmake -DPROJECT_DIR=<project> -DWORK_DIR=<scratch folder> -P raylib_detection.cmake
+cmake_minimum_required(VERSION 3.25)
+
+# One case a line: name | where raylib is (prefix: installed, with CMake files that give the version;
+# archive: a release source archive; none) | raylib.h's version lines | backend | OK or FAIL | what the
+# configure output must contain (a regex; @PREFIX@ and @ARCHIVE@ are the fake prefix and archive).
+set(CASES
+    "release-4.5.0|prefix 4.2.0|MAJOR 4,MINOR 5,TEXT 4.5|RAYLIB|OK|using raylib 4\\.5 \\(installed\\), its raylib\\.h at @PREFIX@/include/raylib\\.h"
+    "header-4.2|prefix 4.2.0|MAJOR 4,MINOR 2,TEXT 4.2|RAYLIB|FAIL|raylib found in @PREFIX@/lib/cmake/raylib is 4\\.2 \\(by @PREFIX@/include/raylib\\.h\\)"
+    "text-only-5.0|prefix 5.0.0|TEXT 5.0|RAYLIB|OK|using raylib 5\\.0 \\(installed"
+    "no-version|prefix 4.5.0||RAYLIB|FAIL|states no version in @PREFIX@/include/raylib\\.h"
+    "auto-header-4.2|prefix 4.2.0|MAJOR 4,MINOR 2|AUTO|OK|is 4\\.2 .*using the built-in platform layer"
+    "none|none||RAYLIB|FAIL|no installed raylib was found"
+    "archive-4.5|archive|MAJOR 4,MINOR 5|RAYLIB|OK|using raylib 4\\.5 \\(built from @ARCHIVE@\\)"
+    "archive-4.2|archive|MAJOR 4,MINOR 2|RAYLIB|FAIL|the raylib in @ARCHIVE@ is 4\\.2")
+
+# The text of a raylib.h that states only the given version lines.
+function(fake_header header_lines out_var)
+    set(header "// a stand-in raylib.h: only its version lines\n")
+    foreach(line IN LISTS header_lines)
+        if(line MATCHES "^(MAJOR|MINOR) (.*)")
+            string(APPEND header "#define RAYLIB_VERSION_${CMAKE_MATCH_1} ${CMAKE_MATCH_2}\n")
+        elseif(line MATCHES "^TEXT (.*)")
+            string(APPEND header "#define RAYLIB_VERSION  \"${CMAKE_MATCH_1}\"\n")
+        endif()
+    endforeach()
+    set(${out_var} "${header}" PARENT_SCOPE)
+endfunction()
+
+# Writes a source archive whose CMake project makes a header-only raylib target.
+function(write_fake_archive folder archive header_lines)
+    fake_header("${header_lines}" header)
+    file(WRITE "${folder}/raylib/src/raylib.h" "${header}")
+    file(WRITE "${folder}/raylib/CMakeLists.txt"
+         "add_library(raylib INTERFACE)\n"
+         "target_include_directories(raylib INTERFACE \${CMAKE_CURRENT_SOURCE_DIR}/src)\n")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf "${archive}" raylib WORKING_DIRECTORY "${folder}")
+endfunction()
+
+# Writes a prefix with a raylib package that says `package_version` and a raylib.h with `header_lines`.
+function(write_fake_prefix prefix package_version header_lines)
+    fake_header("${header_lines}" header)
+    file(WRITE "${prefix}/include/raylib.h" "${header}")
+    file(WRITE "${prefix}/lib/cmake/raylib/raylib-config.cmake"
+         "add_library(raylib INTERFACE IMPORTED)\n"
+         "set_target_properties(raylib PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"${prefix}/include\")\n")
+    file(WRITE "${prefix}/lib/cmake/raylib/raylib-config-version.cmake"
+         "set(PACKAGE_VERSION ${package_version})\n"
+         "if(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)\n"
+         "    set(PACKAGE_VERSION_UNSUITABLE TRUE)\n"
+         "else()\n"
+         "    set(PACKAGE_VERSION_COMPATIBLE TRUE)\n"
+         "endif()\n")
+endfunction()
+
+set(failures 0)
+foreach(case IN LISTS CASES)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(GET fields 1 where)
+    list(GET fields 2 header_lines)
+    list(GET fields 3 backend)
+    list(GET fields 4 outcome)
+    list(GET fields 5 expected)
+    string(REPLACE "," ";" header_lines "${header_lines}")
+
+    set(prefix "${WORK_DIR}/${name}/prefix")
+    set(archive "${WORK_DIR}/${name}/raylib.tar.gz")
+    set(build "${WORK_DIR}/${name}/build")
+    file(REMOVE_RECURSE "${WORK_DIR}/${name}")
+    if(where MATCHES "^prefix (.*)")
+        write_fake_prefix("${prefix}" "${CMAKE_MATCH_1}" "${header_lines}")
+        set(find_args "-DCMAKE_PREFIX_PATH=${prefix}")
+    elseif(where STREQUAL "archive")
+        write_fake_archive("${WORK_DIR}/${name}" "${archive}" "${header_lines}")
+        file(SHA256 "${archive}" hash)
+        set(find_args "-DKORVANDEL_RAYLIB_SOURCE=${archive}" "-DKORVANDEL_RAYLIB_SOURCE_SHA256=${hash}")
+    else()
+        set(find_args "-DCMAKE_DISABLE_FIND_PACKAGE_raylib=ON")
+    endif()
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -S "${PROJECT_DIR}" -B "${build}" -DKORVANDEL_BACKEND=${backend} ${find_args}
+                -DKORVANDEL_TESTS=OFF -DKORVANDEL_BENCH=OFF
+        RESULT_VARIABLE status
+        OUTPUT_VARIABLE out
+        ERROR_VARIABLE out)
+    string(REPLACE "@PREFIX@" "${prefix}" expected "${expected}")
+    string(REPLACE "@ARCHIVE@" "${archive}" expected "${expected}")
+    string(REGEX REPLACE "[ \t\r\n]+" " " flat "${out}") # CMake wraps long messages
+    if(outcome STREQUAL "OK")
+        set(outcome_held OFF)
+        if(status EQUAL 0)
+            set(outcome_held ON)
+        endif()
+    else()
+        set(outcome_held ON)
+        if(status EQUAL 0)
+            set(outcome_held OFF)
+        endif()
+    endif()
+    if(NOT outcome_held OR NOT flat MATCHES "${expected}")
+        message("FAILED ${name}: wanted ${outcome} and /${expected}/, got status ${status}:\n${out}")
+        math(EXPR failures "${failures} + 1")
+    else()
+        message("ok ${name}")
+    endif()
+endforeach()
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} raylib detection case(s) failed")
+endif()
