@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian or Ubuntu packages the game needs to build and run ("play"), or also those its tests
-# need ("test"), or those that build its Debian package ("package") or check that package on a fresh
-# system ("package-check"). Only what is missing is installed; sudo is used when not running as root.
+# Installs the Debian or Ubuntu packages the game needs to build and run ("play"), to build it for the
+# browser ("web"), or also those its tests need ("test": with a browser to test the web build in), or
+# those that build its Debian package ("package") or check that package on a fresh system
+# ("package-check"). Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
@@ -14,14 +15,22 @@ test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
 
+# The web build; its browser tests add Chromium and Node.js with npm, which count as there when their
+# commands are, whichever package brought them.
+web_packages=(emscripten python3)
+browser_test_packages=(chromium)
+command -v node >/dev/null || browser_test_packages+=(nodejs)
+command -v npm >/dev/null || browser_test_packages+=(npm)
+
 packages=("${build_packages[@]}")
 case "${1:-play}" in
 play) ;;
-test) packages+=("${test_packages[@]}") ;;
+web) packages=("${web_packages[@]}") ;;
+test) packages+=("${test_packages[@]}" "${web_packages[@]}" "${browser_test_packages[@]}") ;;
 package) packages+=("${package_packages[@]}") ;;
 package-check) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
 *)
-    echo "usage: $0 [play|test|package|package-check]" >&2
+    echo "usage: $0 [play|web|test|package|package-check]" >&2
     exit 2
     ;;
 esac

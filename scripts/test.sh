@@ -2,7 +2,8 @@
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
 # platform layer, end-to-end tests in a real X window (Xvfb), the unit and platform tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
-# built from its release source, and a short smoke run of the benchmarks of both builds.
+# built from its release source, the web build in headless Chromium, and a short smoke run of the
+# benchmarks of both builds.
 #   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
 #                             ../shared/third_party/raylib-4.5.0.tar.gz)
 #   KORVANDEL_TEST_RAYLIB     1: the raylib run is required (CI); 0: skipped; unset: run when the archive is there
@@ -49,6 +50,10 @@ if [ "$test_raylib" != 0 ]; then
     ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
     [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
 fi
+
+# The web build in headless Chromium, with a smoke run of its figures.
+scripts/web.sh build
+(cd tests/web && npm ci --no-audit --no-fund --silent && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
 
 if [ -x build-test/bench/run_benchmarks.sh ]; then
     build-test/bench/run_benchmarks.sh --smoke "${compare[@]}"

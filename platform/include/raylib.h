@@ -9,6 +9,13 @@
 // Every behaviour the game relies on is written down here, next to the call it belongs to: this comment is
 // the contract of the layer, the source files under platform/ only fulfil it.
 //
+// The web backend (platform/web, emscripten) keeps this contract with a page's canvas as the window, except
+// where a browser differs: the page is closed with its tab, so WindowShouldClose stays false and Escape
+// does nothing; F12 is the browser's; input is gathered once per animation frame of the browser, and that
+// frame runs every game frame due by then; LoadMusicStream hands the file to the browser to decode and
+// returns at once (a file the browser cannot decode warns on the console then), and sound starts with the
+// first click on the page.
+//
 // Threads: every call is made from the thread that called InitWindow. The audio device mixes on a thread
 // of SDL's that touches only audio queued by UpdateMusicStream.
 

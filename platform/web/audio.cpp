@@ -1,0 +1,307 @@
+// audio.cpp: music through the browser's WebAudio.
+//
+// The browser decodes the whole MP3 and plays it from memory, so UpdateMusicStream has nothing to refill.
+// Decoding runs in the background: LoadMusicStream returns at once and the music starts when it is ready.
+// Browsers allow no sound before the player's first gesture, so the audio context starts suspended and
+// the first click on the page resumes it. A tab in the background suspends it too, as a minimised desktop
+// window stops feeding its sound.
+//
+// Looping without a seam needs one pass of exactly the composed audio: the LAME tag tells its length and
+// the encoder's delay, and when the browser's decoder has kept the delay and padding they are cut off here.
+
+#include "mp3_gapless.h"
+
+#include "raylib.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+// The layer's record behind a non-empty Music.
+struct rAudioBuffer
+{
+    int id;       // the page's handle of the decoded music
+    bool looping; // as last handed to the page
+};
+
+namespace
+{
+
+constexpr int OUTPUT_SAMPLE_RATE = 44100;
+constexpr int OUTPUT_CHANNELS = 2;
+
+bool deviceOpen = false;
+int nextMusicId = 1;
+
+} // namespace
+
+// clang-format off
+EM_JS(int, OpenAudioContext, (int sampleRate), {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+        return 0;
+    }
+    let context;
+    try {
+        context = new Context({sampleRate: sampleRate});
+    } catch (error) {
+        return 0;
+    }
+    // Held until the player's first gesture even where the browser would allow sound at once, so the
+    // music always starts with the first click.
+    context.suspend();
+    const audio = {context: context, gestured: false, music: {}, playing: 0};
+    Module["korvandelAudio"] = audio;
+    // Plays the music's one pass from its start, looping unless told otherwise.
+    audio.start = (id) => {
+        const music = audio.music[id];
+        if (music.source) {
+            music.source.stop();
+        }
+        const source = context.createBufferSource();
+        source.buffer = music.buffer;
+        source.loop = music.loop;
+        source.connect(context.destination);
+        source.start();
+        music.source = source;
+    };
+    // The first click unlocks sound; a hidden tab stands still and so does its music.
+    const resume = () => {
+        if (audio.gestured && !document.hidden && context.state === "suspended") {
+            context.resume();
+        }
+    };
+    const gesture = () => {
+        audio.gestured = true;
+        resume();
+    };
+    window.addEventListener("pointerdown", gesture, true);
+    document.addEventListener("visibilitychange", () => {
+        if (document.hidden && context.state === "running") {
+            context.suspend();
+        } else {
+            resume();
+        }
+    });
+    return 1;
+});
+
+EM_JS(void, CloseAudioContext, (), {
+    const audio = Module["korvandelAudio"];
+    if (audio) {
+        audio.context.close();
+        Module["korvandelAudio"] = null;
+    }
+});
+
+// Starts decoding; when done, keeps one pass of `samples` frames at the file's `fileRate` (the decoder's
+// output trimmed by `skip` frames in front when it kept the encoder's delay), and starts it if asked to.
+EM_JS(void, DecodeMusic, (int id, const uint8_t *bytes, int size, const char *name, double samples,
+                          double skip, int fileRate), {
+    const audio = Module["korvandelAudio"];
+    const fileName = UTF8ToString(name);
+    const entry = {buffer: null, source: null, wanted: false, loop: true};
+    audio.music[id] = entry;
+    const data = HEAPU8.slice(bytes, bytes + size).buffer;
+    audio.context.decodeAudioData(data).then((decoded) => {
+        const ratio = decoded.sampleRate / fileRate;
+        const pass = Math.round(samples * ratio);
+        // More than the pass: a decoder that kept the delay has at least that much extra in front;
+        // one that cut the delay but kept the padding has the extra only at the end.
+        const start = decoded.length - pass >= Math.round(skip * ratio) ? Math.round(skip * ratio) : 0;
+        let buffer = decoded;
+        if (pass > 0 && decoded.length > pass) {
+            buffer = audio.context.createBuffer(decoded.numberOfChannels, pass, decoded.sampleRate);
+            for (let channel = 0; channel < decoded.numberOfChannels; channel++) {
+                buffer.copyToChannel(decoded.getChannelData(channel).subarray(start, start + pass), channel);
+            }
+        }
+        entry.buffer = buffer;
+        entry.decodedLength = decoded.length;
+        if (entry.wanted) {
+            audio.start(id);
+        }
+    }, (error) => {
+        console.warn("WARNING: FILEIO: [" + fileName + "] Music file could not be decoded: " + error);
+    });
+});
+
+EM_JS(void, PlayMusicInPage, (int id), {
+    const audio = Module["korvandelAudio"];
+    for (const other in audio.music) {
+        const music = audio.music[other];
+        music.wanted = false;
+        if (music.source) {
+            music.source.stop();
+            music.source = null;
+        }
+    }
+    const music = audio.music[id];
+    music.wanted = true;
+    audio.playing = id;
+    if (music.buffer) {
+        audio.start(id);
+    }
+});
+
+EM_JS(void, SetMusicLoopingInPage, (int id, bool looping), {
+    const music = Module["korvandelAudio"].music[id];
+    music.loop = looping;
+    if (music.source) {
+        music.source.loop = looping;
+    }
+});
+
+EM_JS(void, ForgetMusicInPage, (int id), {
+    const audio = Module["korvandelAudio"];
+    const music = audio.music[id];
+    if (music && music.source) {
+        music.source.stop();
+    }
+    delete audio.music[id];
+});
+// clang-format on
+
+namespace
+{
+
+// Reads a whole regular, non-empty file into memory; NULL otherwise. The caller frees it.
+uint8_t *ReadWholeFile(const char *fileName, size_t *size)
+{
+    FILE *file = fopen(fileName, "rb");
+    if (file == nullptr)
+    {
+        return nullptr;
+    }
+    struct stat info = {};
+    uint8_t *data = nullptr;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    {
+        *size = (size_t)info.st_size;
+        data = (uint8_t *)malloc(*size);
+        if (data != nullptr && fread(data, 1, *size, file) != *size)
+        {
+            free(data);
+            data = nullptr;
+        }
+    }
+    fclose(file);
+    return data;
+}
+
+// The music record a failed load hands out.
+Music EmptyMusic(const char *fileName)
+{
+    TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened", fileName != nullptr ? fileName : "");
+    return Music{};
+}
+
+} // namespace
+
+// Opens the page's audio context (suspended until the player's first gesture).
+void InitAudioDevice(void)
+{
+    if (deviceOpen)
+    {
+        return;
+    }
+    deviceOpen = OpenAudioContext(OUTPUT_SAMPLE_RATE) != 0;
+    if (!deviceOpen)
+    {
+        TraceLog(LOG_WARNING, "AUDIO: Failed to initialize playback device");
+        return;
+    }
+    TraceLog(LOG_INFO, "AUDIO: Device initialized: WebAudio, %d Hz, starts with the first click",
+             OUTPUT_SAMPLE_RATE);
+}
+
+// Closes the audio context, and with it every music.
+void CloseAudioDevice(void)
+{
+    if (!deviceOpen)
+    {
+        TraceLog(LOG_WARNING, "AUDIO: Device could not be closed, not currently initialized");
+        return;
+    }
+    CloseAudioContext();
+    deviceOpen = false;
+}
+
+// Reads the file and its gapless figures, and hands its bytes to the browser to decode.
+Music LoadMusicStream(const char *fileName)
+{
+    if (!deviceOpen || fileName == nullptr)
+    {
+        return EmptyMusic(fileName);
+    }
+    size_t size = 0;
+    uint8_t *data = ReadWholeFile(fileName, &size);
+    Mp3Gapless gapless = {};
+    if (data == nullptr || !ReadMp3Gapless(data, size, &gapless))
+    {
+        free(data);
+        return EmptyMusic(fileName);
+    }
+    rAudioBuffer *buffer = (rAudioBuffer *)calloc(1, sizeof(rAudioBuffer));
+    if (buffer == nullptr)
+    {
+        free(data);
+        return EmptyMusic(fileName);
+    }
+    buffer->id = nextMusicId++;
+    buffer->looping = true;
+    const int64_t samples = Mp3GaplessSamples(&gapless);
+    const int64_t skip = gapless.hasLameTag ? gapless.encoderDelay + MP3_DECODER_DELAY : 0;
+    DecodeMusic(buffer->id, data, (int)size, fileName, gapless.hasLameTag ? (double)samples : 0.0,
+                (double)skip, gapless.sampleRate);
+    free(data); // the page took its own copy
+
+    Music music = {};
+    music.stream.buffer = buffer;
+    music.stream.sampleRate = OUTPUT_SAMPLE_RATE;
+    music.stream.sampleSize = 16;
+    music.stream.channels = OUTPUT_CHANNELS;
+    music.frameCount = (unsigned int)(samples * OUTPUT_SAMPLE_RATE / gapless.sampleRate);
+    music.looping = true;
+    music.ctxType = 1;
+    music.ctxData = buffer;
+    TraceLog(LOG_INFO, "FILEIO: [%s] Music file loaded: %d Hz, %d channels, %u frames", fileName,
+             gapless.sampleRate, gapless.channels, music.frameCount);
+    return music;
+}
+
+// Starts the music from its beginning (once decoded and once sound is allowed).
+void PlayMusicStream(Music music)
+{
+    if (music.stream.buffer != nullptr && deviceOpen)
+    {
+        PlayMusicInPage(music.stream.buffer->id);
+    }
+}
+
+// The browser plays from memory; only a change of the looping flag has to reach it.
+void UpdateMusicStream(Music music)
+{
+    rAudioBuffer *buffer = music.stream.buffer;
+    if (buffer != nullptr && deviceOpen && buffer->looping != music.looping)
+    {
+        buffer->looping = music.looping;
+        SetMusicLoopingInPage(buffer->id, music.looping);
+    }
+}
+
+// Stops the music and lets the page drop its audio.
+void UnloadMusicStream(Music music)
+{
+    if (music.stream.buffer == nullptr)
+    {
+        return;
+    }
+    if (deviceOpen)
+    {
+        ForgetMusicInPage(music.stream.buffer->id);
+    }
+    free(music.stream.buffer);
+}

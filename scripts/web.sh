@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the game for the browser with emscripten into build-web/web (the page, its script, wasm and the
+# packed music) and serves that folder on http://127.0.0.1:8000/ with Python's http.server.
+#   scripts/web.sh          build, then serve (KORVANDEL_WEB_PORT picks another port)
+#   scripts/web.sh build    only build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh web
+export NODE_PATH=/usr/share/nodejs # Debian's emscripten finds its own JavaScript tools there
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_TESTS=OFF \
+    -DKORVANDEL_BENCH=OFF >/dev/null
+cmake --build build-web --target korvandel -j "$(nproc)"
+
+if [ "${1:-serve}" = "build" ]; then
+    exit 0
+fi
+port="${KORVANDEL_WEB_PORT:-8000}"
+echo "Korvandel vIvazod: http://127.0.0.1:$port/ (Ctrl+C stops serving)"
+exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/web

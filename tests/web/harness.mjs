@@ -1,0 +1,205 @@
+// harness.mjs: the web build served on 127.0.0.1 by Python's http.server, opened in headless Chromium
+// through playwright-core, and the canvas read back in the page.
+
+import { spawn, execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+export const WEB_DIR = process.env.KORVANDEL_WEB_DIR || path.resolve(HERE, "../../build-web/web");
+export const ASSETS_DIR = path.resolve(HERE, "../../assets");
+
+export const TITLE = "Korvandel vIvazod";
+export const BACKGROUND = [0, 240, 0];
+export const PLAYER = [0, 82, 172];
+export const HAZARD = [230, 41, 55];
+export const TEXT = [80, 80, 80];
+
+// Chromium from the setting KORVANDEL_CHROMIUM, else the first on PATH.
+export function chromiumPath() {
+  if (process.env.KORVANDEL_CHROMIUM) {
+    return process.env.KORVANDEL_CHROMIUM;
+  }
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("which", [name], { encoding: "utf8" }).trim();
+    } catch {
+      // not this name
+    }
+  }
+  throw new Error("no chromium found: install Debian's chromium or set KORVANDEL_CHROMIUM");
+}
+
+// Chromium's switches for a quiet, reproducible headless run; the sandbox goes only for root.
+export function chromiumArgs() {
+  const args = [
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+    "--disable-gpu",
+    "--disable-quic",
+  ];
+  if (process.getuid && process.getuid() === 0) {
+    args.push("--no-sandbox");
+  }
+  return args;
+}
+
+// Serves the web build's folder on a free port of 127.0.0.1; resolves to { url, stop }.
+export function serve() {
+  if (!existsSync(path.join(WEB_DIR, "korvandel.wasm"))) {
+    throw new Error("no web build in " + WEB_DIR + ": run scripts/web.sh build first");
+  }
+  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", WEB_DIR], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  return new Promise((resolve, reject) => {
+    let said = "";
+    server.stdout.on("data", (chunk) => {
+      said += chunk;
+      const port = /port (\d+)/.exec(said);
+      if (port) {
+        resolve({ url: "http://127.0.0.1:" + port[1] + "/", stop: () => server.kill() });
+      }
+    });
+    server.stderr.resume(); // the request log
+    server.on("exit", (code) => reject(new Error("http.server ended with " + code + ": " + said)));
+  });
+}
+
+// A headless Chromium; the caller closes it.
+export function launch() {
+  return chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs(), headless: true });
+}
+
+// Opens the game's page in a fresh browser context (its own local storage, unless `storage` seeds it) and
+// waits for its first picture. Collects the console's lines in page.lines.
+export async function openGame(browser, url, { storage = null, initScript = null } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 1000 } });
+  if (storage !== null) {
+    // Seeds the key once per tab, before the page's scripts run, so a reload finds what the game wrote.
+    await context.addInitScript((value) => {
+      if (sessionStorage.getItem("korvandel-seeded") === null) {
+        localStorage.setItem("hs.txt", value);
+        sessionStorage.setItem("korvandel-seeded", "1");
+      }
+    }, storage);
+  }
+  if (initScript) {
+    // A function, or [function, argument].
+    await context.addInitScript(...(Array.isArray(initScript) ? initScript : [initScript]));
+  }
+  const page = await context.newPage();
+  page.lines = [];
+  page.on("console", (message) => page.lines.push(message.type() + " " + message.text()));
+  page.on("pageerror", (error) => page.lines.push("pageerror " + error.message));
+  page.on("response", (response) => {
+    if (response.status() >= 400) {
+      page.lines.push("http " + response.status() + " " + response.url());
+    }
+  });
+  await page.goto(url);
+  await waitForFirstPicture(page);
+  return page;
+}
+
+// Waits until the game has put its first picture into the canvas.
+export async function waitForFirstPicture(page) {
+  await page.waitForFunction(() => window.Module && Module.korvandelStats && Module.korvandelStats.firstPictureMs !== null, null, {
+    timeout: 20000,
+  });
+}
+
+// Moves the mouse to (x, y) in canvas pixels.
+export async function moveMouse(page, x, y) {
+  const box = await page.locator("canvas").boundingBox();
+  await page.mouse.move(box.x + x, box.y + y);
+}
+
+// Clicks the left button where the mouse is, holding it about 50 ms.
+export async function click(page) {
+  await page.mouse.down();
+  await page.waitForTimeout(50);
+  await page.mouse.up();
+}
+
+// Reads the canvas in the page and answers `question` about it: { pixel: [x, y] } gives [r, g, b];
+// { bounds: colour, box } the exclusive bounds of that colour's pixels within box (or null);
+// { count: colour, box } how many there are.
+export async function ask(page, question) {
+  return page.evaluate((q) => {
+    const canvas = document.querySelector("canvas");
+    const [left, top, right, bottom] = q.box || [0, 0, canvas.width, canvas.height];
+    if (q.pixel) {
+      const data = canvas.getContext("2d").getImageData(q.pixel[0], q.pixel[1], 1, 1).data;
+      return [data[0], data[1], data[2]];
+    }
+    const data = canvas.getContext("2d").getImageData(left, top, right - left, bottom - top).data;
+    const colour = q.bounds || q.count;
+    let count = 0;
+    let bounds = null;
+    for (let y = 0; y < bottom - top; y++) {
+      for (let x = 0; x < right - left; x++) {
+        const i = (y * (right - left) + x) * 4;
+        if (data[i] === colour[0] && data[i + 1] === colour[1] && data[i + 2] === colour[2]) {
+          count++;
+          const px = left + x;
+          const py = top + y;
+          bounds = bounds
+            ? [Math.min(bounds[0], px), Math.min(bounds[1], py), Math.max(bounds[2], px + 1), Math.max(bounds[3], py + 1)]
+            : [px, py, px + 1, py + 1];
+        }
+      }
+    }
+    return q.count ? count : bounds;
+  }, question);
+}
+
+// Polls `condition` (an async function) until it gives a truthy value, which it returns; fails after
+// `seconds` with `what`.
+export async function waitFor(condition, seconds, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await condition();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > deadline) {
+      throw new Error("timed out waiting for " + what);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// The pixels of `colour` within box, as a string of 0s and 1s row by row: equal strings, equal text.
+export async function mask(page, colour, box) {
+  return page.evaluate(
+    ({ colour, box }) => {
+      const [left, top, right, bottom] = box;
+      const data = document.querySelector("canvas").getContext("2d").getImageData(left, top, right - left, bottom - top).data;
+      let bits = "";
+      for (let i = 0; i < data.length; i += 4) {
+        bits += data[i] === colour[0] && data[i + 1] === colour[1] && data[i + 2] === colour[2] ? "1" : "0";
+      }
+      return bits;
+    },
+    { colour, box },
+  );
+}
+
+export const PROMPT_BOX = [0, 390, 800, 430];
+export const HIGH_SCORE_BOX = [400, 0, 800, 60];
+
+// Whether the waiting screen's prompt is shown.
+export async function promptShown(page) {
+  return (await ask(page, { bounds: TEXT, box: PROMPT_BOX })) !== null;
+}
+
+// The console's lines that say something went wrong: errors, warnings, failed requests. The browser's hint
+// about the tests' own canvas read-backs does not count.
+export function troubles(page) {
+  return page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
+}
