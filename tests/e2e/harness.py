@@ -173,17 +173,14 @@ class GameTest(unittest.TestCase):
         self.xdotool("click", "1")
 
     def key(self, name):
-        """A key held for about 50 ms, like a click (raylib loses a key's press and release in one frame)."""
-        self.xdotool("keydown", "--window", self.window, name)
+        """A key held for about 50 ms, like a click (raylib loses a key's press and release in one frame),
+        typed as a player types: on the keyboard (XTest), into the window given the focus. The X server then
+        knows the key is down and up again, even when the key (Escape) closes the window before it is let
+        go, so the next game never starts with a key held."""
+        self.xdotool("windowfocus", "--sync", self.window)
+        self.xdotool("keydown", name)
         time.sleep(0.05)
-        released = subprocess.run(
-            ["xdotool", "keyup", "--window", self.window, name], env=self.env, capture_output=True, text=True
-        )
-        if released.returncode != 0:
-            # A key that closes the window (Escape) takes it away before the release is sent. The key must
-            # still go up in the X server, or the next game would start with it held and close at once.
-            self.assertIn("BadWindow", released.stderr)
-            self.xdotool("keyup", name)
+        self.xdotool("keyup", name)
 
     def screenshot(self):
         """The window's picture as the X server shows it."""
@@ -208,7 +205,10 @@ class GameTest(unittest.TestCase):
             time.sleep(0.02)
 
     def wait_exit(self, seconds=10):
-        return self.game.wait(timeout=seconds)
+        try:
+            return self.game.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.fail("the game was still running %d s later. Its log:\n%s" % (seconds, self.log()))
 
     def log(self):
         with open(self.log_path) as log:
