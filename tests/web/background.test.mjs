@@ -2,22 +2,13 @@
 // frames it missed when it comes back, as a minimised desktop window does.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { launch, openGame, serve, waitFor } from "./harness.mjs";
+import { test } from "node:test";
+import { useServedGame, waitFor } from "./harness.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const openPage = useServedGame();
 
 test("a page in the background stands still and resumes without catching up", async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openPage();
   const frames = () => page.evaluate(() => Module.korvandelStats.gameFrames);
   await waitFor(async () => (await frames()) > 240, 10, "a second of game frames");
 

@@ -2,7 +2,7 @@
 // reload through local storage, and a storage that refuses writes only warns.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
   HAZARD,
   HIGH_SCORE_BOX,
@@ -10,27 +10,16 @@ import {
   TEXT,
   ask,
   click,
-  launch,
   mask,
   moveMouse,
-  openGame,
   promptShown,
-  serve,
   troubles,
+  useServedGame,
   waitFor,
   waitForFirstPicture,
 } from "./harness.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const openPage = useServedGame();
 
 // Starts a game with the cursor at (x, y).
 async function startGame(page, x, y) {
@@ -41,7 +30,7 @@ async function startGame(page, x, y) {
 }
 
 test("a click starts a game, hazards fly in, a hit ends it", async () => {
-  const page = await openGame(browser, server.url, { storage: "5" });
+  const page = await openPage({ storage: "5" });
   await startGame(page, 400, 200);
   assert.equal(await ask(page, { bounds: TEXT, box: HIGH_SCORE_BOX }), null, "no high score while playing");
   await waitFor(() => ask(page, { count: HAZARD }), 5, "the first hazard");
@@ -63,7 +52,7 @@ test("a click starts a game, hazards fly in, a hit ends it", async () => {
 test("the score the game writes is in local storage, and on the waiting screen after a reload", async () => {
   // Stored with blanks around it, which the game reads past and does not write back: the key's new text
   // shows that the game's own write reached local storage.
-  const page = await openGame(browser, server.url, { storage: " 7\n" });
+  const page = await openPage({ storage: " 7\n" });
   const seven = await mask(page, TEXT, HIGH_SCORE_BOX);
   await startGame(page, 400, 200);
   await waitFor(() => promptShown(page), 30, "the hit that ends the game");
@@ -72,7 +61,7 @@ test("the score the game writes is in local storage, and on the waiting screen a
   await page.reload();
   await waitForFirstPicture(page);
   assert.equal(await mask(page, TEXT, HIGH_SCORE_BOX), seven, "the high score after the reload");
-  const zero = await openGame(browser, server.url, { storage: "0" });
+  const zero = await openPage({ storage: "0" });
   assert.notEqual(await mask(zero, TEXT, HIGH_SCORE_BOX), seven, "the high score's text tells numbers apart");
   assert.deepEqual(troubles(page), []);
 });
@@ -83,7 +72,7 @@ test("a storage that refuses writes warns on the console, and the game goes on",
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     };
   };
-  const page = await openGame(browser, server.url, { initScript: refuse });
+  const page = await openPage({ initScript: refuse });
   await startGame(page, 400, 200);
   await waitFor(() => promptShown(page), 30, "the hit that ends the game");
   await waitFor(
@@ -95,7 +84,7 @@ test("a storage that refuses writes warns on the console, and the game goes on",
 });
 
 test("a press and release between two animation frames still starts a game", async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openPage();
   await moveMouse(page, 400, 200);
   await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 5, "the disc at the cursor");
   await page.evaluate(() => {

@@ -6,6 +6,7 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { after, before } from "node:test";
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const WEB_DIR = process.env.KORVANDEL_WEB_DIR || path.resolve(HERE, "../../build-web/web");
@@ -77,6 +78,22 @@ export function launch() {
 
 // Opens the game's page in a fresh browser context (its own local storage, unless `storage` seeds it) and
 // waits for its first picture. Collects the console's lines in page.lines.
+// Serves the page and launches Chromium before a test file's tests, and closes both after them. Returns
+// a function that opens the game in a new page of that browser, with openGame's options.
+export function useServedGame() {
+  let server;
+  let browser;
+  before(async () => {
+    server = await serve();
+    browser = await launch();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+  return (options) => openGame(browser, server.url, options);
+}
+
 export async function openGame(browser, url, { storage = null, initScript = null } = {}) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 1000 } });
   if (storage !== null) {

@@ -6,19 +6,10 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { ASSETS_DIR, click, launch, moveMouse, openGame, serve, troubles, waitFor } from "./harness.mjs";
+import { test } from "node:test";
+import { ASSETS_DIR, click, moveMouse, troubles, useServedGame, waitFor } from "./harness.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const openPage = useServedGame();
 
 // The left channel of goodmusic.mp3 as `lame --decode` gives it (gapless), in samples of -1 to 1.
 function decodeWithLame() {
@@ -48,7 +39,7 @@ function decodeWithLame() {
 }
 
 test("the audio context runs after the first click, and the music loops one exact pass", async () => {
-  const page = await openGame(browser, server.url);
+  const page = await openPage();
   const music = () =>
     page.evaluate(() => {
       const audio = Module.korvandelAudio;
@@ -106,7 +97,7 @@ for (const [what, front, back] of DECODERS) {
         });
       };
     };
-    const page = await openGame(browser, server.url, { initScript: [keep, [front, back]] });
+    const page = await openPage({ initScript: [keep, [front, back]] });
     const pass = () =>
       page.evaluate(() => {
         const audio = Module.korvandelAudio;

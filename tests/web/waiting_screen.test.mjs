@@ -2,22 +2,23 @@
 // holds the canvas and nothing over it.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import { BACKGROUND, PLAYER, TEXT, TITLE, ask, launch, moveMouse, openGame, serve, troubles, waitFor } from "./harness.mjs";
+import { test } from "node:test";
+import {
+  BACKGROUND,
+  PLAYER,
+  TEXT,
+  TITLE,
+  ask,
+  moveMouse,
+  troubles,
+  useServedGame,
+  waitFor,
+} from "./harness.mjs";
 
-let server;
-let browser;
-before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const openPage = useServedGame();
 
 test("the waiting screen's layout, and the disc follows the mouse", async () => {
-  const page = await openGame(browser, server.url, { storage: "0" });
+  const page = await openPage({ storage: "0" });
   assert.equal(await page.title(), TITLE);
 
   // The canvas is 800 x 800 on the page, inside the view, and nothing covers it.
