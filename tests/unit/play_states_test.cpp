@@ -53,13 +53,27 @@ struct EndRow
 
 TEST_F(EndGameTest, KeepsTheBetterWholeScoreAndAlwaysRewritesTheFile)
 {
+    // The best changes only to a strictly higher whole score. Best scores beyond float's exact range, up to
+    // the largest the file can hold, come through a game unchanged; a score beyond the 32-bit range
+    // saturates instead of wrapping.
     const EndRow rows[] = {
-        {12.9f, 12, 12, "12"}, {13.2f, 12, 13, "13"}, {80.6f, 57, 80, "80"},
-        {3.0f, 57, 57, "57"},  {0.0f, -5, 0, "0"},    {57.0f, 57, 57, "57"},
+        {12.9f, 12, 12, "12"},
+        {13.2f, 12, 13, "13"},
+        {80.6f, 57, 80, "80"},
+        {3.0f, 57, 57, "57"},
+        {0.0f, -5, 0, "0"},
+        {57.0f, 57, 57, "57"},
+        {0.0f, 2147483647, 2147483647, "2147483647"},
+        {0.0f, 2147483584, 2147483584, "2147483584"},
+        {0.0f, 16777217, 16777217, "16777217"},
+        {16777216.0f, 16777217, 16777217, "16777217"},
+        {16777218.0f, 16777217, 16777218, "16777218"},
+        {0.0f, -2147483647 - 1, 0, "0"},
+        {3.0e9f, 5, 2147483647, "2147483647"},
     };
     for (const EndRow &row : rows)
     {
-        SCOPED_TRACE(row.score);
+        SCOPED_TRACE(std::to_string(row.score) + " over " + std::to_string(row.storedHighScore));
         WriteFile("hs.txt", "stale");
         StandInReset({});
         GameState state = MidGame();
@@ -75,29 +89,5 @@ TEST_F(EndGameTest, KeepsTheBetterWholeScoreAndAlwaysRewritesTheFile)
         {
             EXPECT_EQ(hazard.active, 0);
         }
-    }
-}
-
-TEST_F(EndGameTest, TheBestScoreChangesOnlyToAStrictlyHigherWholeScore)
-{
-    // Best scores beyond float's exact range, up to the largest the file can hold, must come through a game
-    // unchanged; a score beyond the 32-bit range saturates instead of wrapping.
-    const EndRow rows[] = {
-        {0.0f, 2147483647, 2147483647, "2147483647"},  {0.0f, 2147483584, 2147483584, "2147483584"},
-        {0.0f, 16777217, 16777217, "16777217"},        {16777216.0f, 16777217, 16777217, "16777217"},
-        {16777218.0f, 16777217, 16777218, "16777218"}, {0.0f, -2147483647 - 1, 0, "0"},
-        {3.0e9f, 5, 2147483647, "2147483647"},
-    };
-    for (const EndRow &row : rows)
-    {
-        SCOPED_TRACE(row.storedHighScore);
-        WriteFile("hs.txt", "stale");
-        StandInReset({});
-        GameState state = MidGame();
-        state.score = row.score;
-        state.highScore = row.storedHighScore;
-        EndGame(&state);
-        EXPECT_EQ(state.highScore, row.highScore);
-        EXPECT_EQ(ReadFile("hs.txt"), row.file);
     }
 }
