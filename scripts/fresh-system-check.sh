@@ -60,10 +60,15 @@ step() {
     echo "== [$(($(date +%s) - started)) s] $*"
 }
 
-# Fails the check with a message and the tail of a log.
+# Fails the check with a message, what the log says went wrong (a test's failure, an error) and its tail.
 fail() {
     echo "fresh-system-check: FAILED: $1" >&2
-    [ -z "${2:-}" ] || tail -n 40 "$2" >&2
+    if [ -n "${2:-}" ]; then
+        echo "-- where the log reports failures:" >&2
+        grep -n -A 12 -E '(^|[^a-z])(Failure|FAILED|Error|error:|not ok)([^a-z]|$)' "$2" | head -n 200 >&2 || true
+        echo "-- the log's last lines:" >&2
+        tail -n 40 "$2" >&2
+    fi
     exit 1
 }
 
