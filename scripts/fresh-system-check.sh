@@ -65,7 +65,10 @@ fail() {
     echo "fresh-system-check: FAILED: $1" >&2
     if [ -n "${2:-}" ]; then
         echo "-- where the log reports failures:" >&2
-        grep -n -A 12 -E '(^|[^a-z])(Failure|FAILED|Error|error:|not ok)([^a-z]|$)' "$2" | head -n 200 >&2 || true
+        grep -n -A 12 -E '(^|[^a-z])(Failure|FAILED|Error|ERROR|error:|not ok)([^a-z]|$)|Sanitizer' "$2" |
+            head -n 200 >&2 || true
+        # FRESH_CHECK_LOGS names a folder to keep the whole log in, for a closer look.
+        [ -z "${FRESH_CHECK_LOGS:-}" ] || { mkdir -p "$FRESH_CHECK_LOGS" && cp "$2" "$FRESH_CHECK_LOGS/"; }
         echo "-- the log's last lines:" >&2
         tail -n 40 "$2" >&2
     fi
