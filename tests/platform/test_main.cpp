@@ -3,6 +3,14 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// LeakSanitizer's suppressions in the sanitizer build, for third-party libraries only: our own code must stay
+// leak-free. SDL opens D-Bus wherever its libraries are installed, and libdbus keeps a connection cache for
+// the life of the process. Built in, so every way of running the tests has them.
+extern "C" const char *__lsan_default_suppressions(void)
+{
+    return "leak:libdbus-1.so\n";
+}
+
 // Defaults the SDL drivers to headless ones and runs every test.
 int main(int argc, char **argv)
 {
