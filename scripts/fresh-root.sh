@@ -105,6 +105,12 @@ fresh_root_create() {
     printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts" || return
     # The same sources as the host, so the root sees the packages the host sees, updates included.
     fresh_root_host_sources | awk '{ print "deb " $1 " " $2 " " $3 }' >"$root/etc/apt/sources.list" || return
+    # The certificate authorities the machine's administrator added, so that HTTPS (npm's registry, say)
+    # is trusted inside as it is outside, on a network whose egress signs with its own.
+    if [ -n "$(ls -A /usr/local/share/ca-certificates 2>/dev/null)" ]; then
+        cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" &&
+            chroot "$root" update-ca-certificates >/dev/null || return
+    fi
 }
 
 # Bind-mounts one host path onto the same path inside ROOT, private, so nothing propagates back.
