@@ -53,7 +53,7 @@ fi
 
 # The web build in headless Chromium, with a smoke run of its figures.
 scripts/web.sh build
-(cd tests/web && npm ci --no-audit --no-fund --silent && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
 
 if [ -x build-test/bench/run_benchmarks.sh ]; then
     build-test/bench/run_benchmarks.sh --smoke "${compare[@]}"
