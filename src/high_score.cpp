@@ -248,17 +248,23 @@ static int CreateNewFile(char *name, size_t nameSize)
     return -1;
 }
 
+// Closes a file the caller has finished with; true if `done` and the close succeeded. errno keeps the
+// first failure, the caller's rather than the close's.
+static bool CloseFinished(int file, bool done)
+{
+    int error = errno;
+    bool closed = close(file) == 0;
+    if (!done)
+    {
+        errno = error;
+    }
+    return done && closed;
+}
+
 // Writes the digits to the new file, flushes it to disk and closes it; errno tells the first failure.
 static bool FinishNewFile(int file, const char *digits, size_t length)
 {
-    bool written = WriteAll(file, digits, length) && fsync(file) == 0;
-    int writeError = errno;
-    bool closed = close(file) == 0;
-    if (!written)
-    {
-        errno = writeError;
-    }
-    return written && closed;
+    return CloseFinished(file, WriteAll(file, digits, length) && fsync(file) == 0);
 }
 
 // Whether a failure to create the new file means the folder refuses new files (its permissions), rather
@@ -306,13 +312,7 @@ static bool RewriteInPlace(const char *digits, size_t length)
     done = done && pwrite(file, text, textLength, 0) == static_cast<ssize_t>(textLength);
     done = done && (size <= length || ftruncate(file, static_cast<off_t>(length)) == 0);
     done = done && fsync(file) == 0;
-    int error = errno;
-    bool closed = close(file) == 0;
-    if (!done)
-    {
-        errno = error;
-    }
-    return done && closed;
+    return CloseFinished(file, done);
 }
 
 // Writes the number to hs.txt, through a new file where the folder takes one, and warns on failure.
