@@ -31,12 +31,13 @@ if [ "$test_raylib" != 0 ] && [ ! -f "$raylib_archive" ]; then
     test_raylib=0
 fi
 
-# The tests check the built-in layer, so it is the backend here even where raylib is installed.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM >/dev/null
+# The tests check the built-in layer, so it is the backend here even where raylib is installed. Here,
+# as in CI, a warning in the project's own code is an error.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
@@ -44,7 +45,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
 # The game's own behaviours on the real raylib, built together with the game from the release archive.
 compare=()
 if [ "$test_raylib" != 0 ]; then
-    cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB \
+    cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB -DKORVANDEL_WERROR=ON \
         -DKORVANDEL_RAYLIB_SOURCE="$(realpath "$raylib_archive")" >/dev/null
     cmake --build build-raylib -j "$jobs"
     ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
