@@ -1,4 +1,4 @@
-"""scripts/fresh-root.sh refuses every folder that is not a root it made, before it unmounts, ends or
+"""scripts/lib/fresh-root.sh refuses every folder that is not a root it made, before it unmounts, ends or
 removes anything. Folders of the system are only ever given to the path check, which acts on nothing."""
 
 import os
