@@ -63,8 +63,10 @@ function(korvandel_raylib_header_version header out_var)
     endif()
 endfunction()
 
-# Stops a RAYLIB request, or tells an AUTO one why the built-in layer is taken instead.
-function(korvandel_raylib_unusable reason)
+# Stops a RAYLIB request, or tells an AUTO one why the built-in layer is taken instead. The reason may
+# come in several parts, joined.
+function(korvandel_raylib_unusable)
+    string(JOIN "" reason ${ARGV})
     if(KORVANDEL_BACKEND STREQUAL "RAYLIB")
         message(FATAL_ERROR "KORVANDEL_BACKEND=RAYLIB, but ${reason}")
     endif()
@@ -78,7 +80,7 @@ function(korvandel_raylib_accept header where out_var)
     if(version STREQUAL "")
         korvandel_raylib_unusable("the raylib ${where} states no version in ${header}.")
     elseif(version VERSION_LESS KORVANDEL_RAYLIB_MIN_VERSION)
-        korvandel_raylib_unusable("the raylib ${where} is ${version} (by ${header}); "
+        korvandel_raylib_unusable("the raylib ${where} is ${version} (by ${header}). "
                                   "${KORVANDEL_RAYLIB_MIN_VERSION} or newer is needed.")
     else()
         set(KORVANDEL_RAYLIB_VERSION ${version} PARENT_SCOPE)
@@ -173,8 +175,8 @@ function(korvandel_raylib_installed out_var)
         find_package(raylib QUIET) # no version: the header decides
     endif()
     if(NOT raylib_FOUND OR NOT TARGET raylib)
-        korvandel_raylib_unusable("no installed raylib was found (searched CMAKE_PREFIX_PATH and the system); "
-                                  "install raylib ${KORVANDEL_RAYLIB_MIN_VERSION} or newer, or give "
+        korvandel_raylib_unusable("no installed raylib was found (searched CMAKE_PREFIX_PATH and the system). "
+                                  "Install raylib ${KORVANDEL_RAYLIB_MIN_VERSION} or newer, or give "
                                   "-DKORVANDEL_RAYLIB_SOURCE=<path or URL of its release source archive>.")
         return()
     endif()

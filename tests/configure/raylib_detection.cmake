@@ -13,7 +13,7 @@ include(${PROJECT_DIR}/cmake/raylib_backend.cmake)
 # configure output must contain (a regex; @PREFIX@ and @ARCHIVE@ are the fake prefix and archive).
 set(CASES
     "release-4.5.0|prefix 4.2.0|MAJOR 4,MINOR 5,TEXT 4.5|RAYLIB|OK|using raylib 4\\.5 \\(installed\\), its raylib\\.h at @PREFIX@/include/raylib\\.h"
-    "header-4.2|prefix 4.2.0|MAJOR 4,MINOR 2,TEXT 4.2|RAYLIB|FAIL|raylib found in @PREFIX@/lib/cmake/raylib is 4\\.2 \\(by @PREFIX@/include/raylib\\.h\\)"
+    "header-4.2|prefix 4.2.0|MAJOR 4,MINOR 2,TEXT 4.2|RAYLIB|FAIL|raylib found in @PREFIX@/lib/cmake/raylib is 4\\.2 \\(by @PREFIX@/include/raylib\\.h\\)\\. 4\\.5 or newer is needed"
     "text-only-5.0|prefix 5.0.0|TEXT 5.0|RAYLIB|OK|using raylib 5\\.0 \\(installed"
     "no-version|prefix 4.5.0||RAYLIB|FAIL|states no version in @PREFIX@/include/raylib\\.h"
     "auto-header-4.2|prefix 4.2.0|MAJOR 4,MINOR 2|AUTO|OK|is 4\\.2 .*using the built-in platform layer"
@@ -21,7 +21,7 @@ set(CASES
     "archive-4.5|archive|MAJOR 4,MINOR 5|RAYLIB|OK|using raylib 4\\.5 \\(built from @ARCHIVE@\\)"
     "archive-4.2|archive|MAJOR 4,MINOR 2|RAYLIB|FAIL|the raylib in @ARCHIVE@ is 4\\.2"
     "none-says-what-to-do|none||RAYLIB|FAIL|could not be downloaded from @URL@ .*-DKORVANDEL_RAYLIB_SOURCE=<path to raylib-4\\.5\\.0\\.tar\\.gz>"
-    "auto-never-downloads|none||AUTO|OK|using the built-in platform layer"
+    "auto-never-downloads|none||AUTO|OK|system\\)\\. Install raylib 4\\.5 or newer, or give -DKORVANDEL_RAYLIB_SOURCE=.*using the built-in platform layer"
     "download-4.5|download|MAJOR 4,MINOR 5|RAYLIB|OK|no installed raylib was found, so raylib 4\\.5\\.0's release is taken.*using raylib 4\\.5 \\(built from @URL@\\)"
     "download-altered|download altered|MAJOR 4,MINOR 5|RAYLIB|FAIL|downloaded from @URL@ does not match raylib 4\\.5\\.0's release")
 
