@@ -6,6 +6,7 @@
 // a "pending" record, and the end of the gather publishes it.
 
 #include "core.h"
+#include "display.h"
 #include "picture.h"
 #include "present.h"
 #include "random.h"
@@ -214,9 +215,11 @@ void InitWindow(int width, int height, const char *title)
         TraceLog(LOG_WARNING, "DISPLAY: Invalid window size %d x %d", width, height);
         TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
     }
+    PreferReachableVideoDrivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
+        WarnNoDisplay();
         SDL_Quit();
         TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
     }
@@ -224,7 +227,7 @@ void InitWindow(int width, int height, const char *title)
     {
         // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
         // runs where nobody can see it.
-        TraceLog(LOG_WARNING, "DISPLAY: No display could be reached");
+        WarnNoDisplay();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
         TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
