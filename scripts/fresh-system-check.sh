@@ -46,9 +46,13 @@ started="$(date +%s)"
 root="$(mktemp -d "${TMPDIR:-/var/tmp}/korvandel-fresh-root.XXXXXX")"
 work="$(mktemp -d)"
 # Stops our Xvfb by its own process id, and leaves nothing mounted or behind, whatever happened.
+# FRESH_CHECK_LOGS names a folder to keep every log in, for a closer look.
 cleanup() {
     local status=$?
     xvfb_stop
+    if [ -n "${FRESH_CHECK_LOGS:-}" ]; then
+        mkdir -p "$FRESH_CHECK_LOGS" && cp "$work"/*.log "$FRESH_CHECK_LOGS/" 2>/dev/null || true
+    fi
     fresh_root_cleanup "$root" || status=1
     rm -rf "$work"
     exit "$status"
@@ -73,8 +77,6 @@ fail() {
         echo "-- where the log reports failures:" >&2
         grep -n -A 12 -E '(^|[^a-z])(Failure|FAILED|Error|ERROR|error:|not ok)([^a-z]|$)|Sanitizer' "$2" |
             head -n 200 >&2 || true
-        # FRESH_CHECK_LOGS names a folder to keep the whole log in, for a closer look.
-        [ -z "${FRESH_CHECK_LOGS:-}" ] || { mkdir -p "$FRESH_CHECK_LOGS" && cp "$2" "$FRESH_CHECK_LOGS/"; }
         echo "-- the log's last lines:" >&2
         tail -n 40 "$2" >&2
     fi
