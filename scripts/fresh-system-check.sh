@@ -5,7 +5,7 @@
 #   2. a new user with sudo clones the current commit and runs scripts/play.sh: its window must appear
 #      on an Xvfb of this machine, and Escape must end it with status 0; then again, installed and built;
 #   3. in a fresh clone, the by-hand Release build, and the game started by hand, likewise;
-#   4. scripts/test.sh, fresh and again.
+#   4. scripts/test.sh, fresh and again, then the by-hand Release build once more, now with the tests.
 # None of the output may show a line a newcomer was once misled by. Ends with each command's time.
 #   scripts/fresh-system-check.sh [bookworm|trixie]   the release (default bookworm, Debian 12)
 # Run as root; CI runs it after scripts/test.sh. Only committed work is checked. Exit status 0 when
@@ -21,13 +21,16 @@ source "$repo/scripts/lib/xvfb-window.sh"
 NEWCOMER=newcomer
 WINDOW_SECONDS=1200 # packages, a build and the window, on a slow machine
 # Lines that once misled a newcomer: debconf losing its front end under sudo, a build that needs the
-# tests' packages, a music file blamed for a missing sound card, and the benchmarks' expected noise.
+# tests' packages, a music file blamed for a missing sound card, the benchmarks' expected noise, a newer
+# Google Benchmark's complaint at an older one's flag, and a reason cut off after its first part.
 MISLEADING=(
     "falling back to frontend"
     "Could NOT find GTest"
     "Music file could not be opened"
     "***WARNING*** Library was built as DEBUG"
     "CRITICAL: You are using the SDL disk i/o audio driver"
+    "should have a suffix"
+    "and the system); "
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -176,6 +179,12 @@ step "$NEWCOMER: scripts/test.sh again"
 run_timed "scripts/test.sh again" "$work/test-again.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
 grep -q "100% tests passed" "$work/test-again.log" ||
     fail "scripts/test.sh did not pass every test the second time" "$work/test-again.log"
+
+# With the tests' packages now in, the same line builds the tests too, on this release's compiler.
+step "$NEWCOMER: the by-hand Release build again in a fresh clone, tests and benchmarks included"
+run_timed "the by-hand Release build, with the tests" "$work/by-hand-tests.log" "$NEWCOMER" sh -c \
+    "$clone by-hand-tests && cd by-hand-tests && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"
+grep -q "unit_tests" "$work/by-hand-tests.log" || fail "the by-hand build did not build the tests" "$work/by-hand-tests.log"
 
 step "no misleading lines in what the newcomer saw"
 for line in "${MISLEADING[@]}"; do
