@@ -55,14 +55,15 @@ fresh_root_own_path() {
 
 # The host's Debian sources, one "URI SUITE COMPONENT" a line, as apt itself reads them, for the suite:
 # the host's own release's mirrors (bookworm, bookworm-updates, bookworm-security) serve the other
-# releases too, under their names (trixie, trixie-updates, trixie-security).
+# releases too, under their names (trixie, trixie-updates, trixie-security). Other sources (a vendor's
+# own) are left out. FRESH_ROOT_HOST_SUITE names the host's release where /etc/os-release should not.
 fresh_root_host_sources() {
-    local host
-    host="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+    local host="${FRESH_ROOT_HOST_SUITE:-}"
+    [ -n "$host" ] || host="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
     apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' "Created-By: Packages" 2>/dev/null |
         awk -v host="${host:-$FRESH_ROOT_SUITE}" -v suite="$FRESH_ROOT_SUITE" '
             $2 == host || index($2, host "-") == 1 { print $1, suite substr($2, length(host) + 1), $3 }' |
-        sort -u
+        LC_ALL=C sort -u
 }
 
 # Writes the tarball of a fresh root: debootstrap from the host's mirror, with git and ca-certificates.
