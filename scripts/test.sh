@@ -52,6 +52,9 @@ if [ "$test_raylib" != 0 ]; then
     [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
 fi
 
+# Stages of other platforms (the Windows build under wine, the game under a headless Wayland compositor)
+# go here, each its own block.
+
 # The web build in headless Chromium, with a smoke run of its figures.
 scripts/web.sh build
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
