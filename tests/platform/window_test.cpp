@@ -45,7 +45,8 @@ TEST(WindowDeathTest, NoDisplayIsFatal)
         testing::ExitedWithCode(1), "FATAL: Failed to initialize Graphic Device\n$");
 }
 
-// Without a display, the warning before the fatal line says what was tried and what to do.
+// Without a display, the warning just before the fatal line says what was tried and what to do. (Under
+// LeakSanitizer a report of suppressed leaks may follow the fatal line.)
 TEST(WindowDeathTest, NoDisplaySaysWhatWasTried)
 {
     struct Case
@@ -75,7 +76,7 @@ TEST(WindowDeathTest, NoDisplaySaysWhatWasTried)
                 exit(0);
             },
             testing::ExitedWithCode(1),
-            std::string(c.warning) + "FATAL: Failed to initialize Graphic Device\n$");
+            std::string(c.warning) + "FATAL: Failed to initialize Graphic Device\n");
     }
 }
 
