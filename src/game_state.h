@@ -58,8 +58,9 @@ struct GameState
     float pointsPerHazard = 0.0f; // added to score for each hazard that escapes
     float score = 0.0f;           // the game in progress, or the last game's while Waiting
     int32_t highScore = 0;        // best whole score, kept in hs.txt
-    // hs.txt exists but could not be read, so this run must never replace it: it may hold a better score.
+    // hs.txt was there but could not be read when last tried, so it was kept: it may hold a better score.
     bool keepHighScoreFile = false;
+    bool highScoreUnsaved = false; // a finished game's save waits for another program to let go of hs.txt
     int32_t lastSpawnSlot = -1;    // ring slot of the latest spawn; -1 before the first
     Player player;
     Hazard hazards[MAX_HAZARDS] = {};

@@ -25,7 +25,8 @@ static void UpdateFrame(GameState *state, Music music)
 {
     UpdateMusicStream(music);
     FrameInput input = {GetMousePosition(), LeftPressed};
-    if (UpdateGame(state, input))
+    // A save never waits: while another program holds hs.txt it is tried again in the next frame.
+    if (UpdateGame(state, input) || state->highScoreUnsaved)
     {
         SaveHighScore(state);
     }
@@ -56,5 +57,6 @@ int main(void)
     UnloadMusicStream(music);
     CloseAudioDevice();
     CloseWindow();
+    FinishHighScoreSave(&state); // a finished game's save still held up by another program
     return 0;
 }

@@ -1,12 +1,15 @@
 """The high score across runs: written at the end of a game, shown after "High Score: " at the next start,
 and untouched by a kill in the middle of a game."""
 
+import fcntl
 import os
 import signal
 import stat
 import sys
 
 from harness import PLAYER, TEXT, GameTest, main
+
+HOLDER_WARNING = "another program still holds the file"
 
 HIGH_SCORE_BOX = (400, 0, 800, 60)
 PROMPT_BOX = (0, 390, 800, 430)
@@ -48,6 +51,31 @@ class HighScoreTest(GameTest):
         self.game.wait()
         self.assertEqual(self.read_play_file("hs.txt"), b"57")
         self.assertEqual([name for name in os.listdir(self.folder) if name.startswith("hs.txt")], ["hs.txt"])
+
+    def test_a_lock_held_by_another_program_never_stalls_the_window(self):
+        # Anyone who can read hs.txt can hold its lock: the game ends, the waiting screen comes, the disc
+        # follows the cursor and Escape closes the window. A holder that lets go gets the save at once.
+        for lets_go in (True, False):
+            with self.subTest(lets_go=lets_go):
+                self.stop_game()
+                self.start_game(high_score="-1", music=False)
+                with open(os.path.join(self.folder, "hs.txt"), "rb") as holder:
+                    fcntl.flock(holder, fcntl.LOCK_EX)
+                    self.move_mouse(400, 300)
+                    self.wait_for(lambda p: p.pixel(400, 300) == PLAYER, 5, "the disc at the cursor")
+                    self.click()
+                    self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
+                    self.wait_for(lambda p: p.bounds_of(TEXT, PROMPT_BOX), 30, "the end of the game")
+                    self.move_mouse(200, 600)
+                    self.wait_for(lambda p: p.pixel(200, 600) == PLAYER, 5, "the disc to follow the cursor")
+                    self.assertEqual(self.read_play_file("hs.txt"), b"-1")
+                    if lets_go:
+                        holder.close()
+                        self.wait_for(lambda p: self.read_play_file("hs.txt") == b"0", 5, "the save")
+                    self.key("Escape")
+                    self.assertEqual(self.wait_exit(seconds=5), 0)
+                self.assertEqual(self.read_play_file("hs.txt"), b"0" if lets_go else b"-1")
+                self.assertEqual(HOLDER_WARNING in self.log(), not lets_go)
 
     def test_a_fifo_named_like_the_file_does_not_block_start_up(self):
         os.mkfifo(os.path.join(self.folder, "hs.txt"))
