@@ -6,6 +6,8 @@
 #include "stand_in.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <set>
