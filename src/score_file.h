@@ -9,6 +9,7 @@
 #define KORVANDEL_SCORE_FILE_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 // What an operation came to. The high score's rules decide what each means for the save.
 enum ScoreFileOutcome
@@ -29,10 +30,10 @@ struct ScoreFileResult
     int systemError; // the system's own error number where it gave one, for the warning; else 0
 };
 
-// An open file; handle is -1 for none.
+// An open file: a descriptor or a system handle, whichever the system uses; -1 for none.
 struct ScoreFile
 {
-    int handle;
+    intptr_t handle;
 };
 
 // Opens the regular file at path for reading, never waiting on whatever stands there. With create, an empty

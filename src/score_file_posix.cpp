@@ -29,6 +29,12 @@ static const int NEW_NAME_TRIES = 100;    // fresh names tried for the new file 
 static const long LOCK_POLL_NANOSECONDS = 1000000;
 static const char NEW_NAME_SUFFIX[] = ".new"; // the new file is <path>.<pid>-<attempt>.new
 
+// The descriptor a ScoreFile holds.
+static int Descriptor(ScoreFile file)
+{
+    return static_cast<int>(file.handle);
+}
+
 static ScoreFileResult Done(void)
 {
     return ScoreFileResult{SCORE_FILE_DONE, 0};
@@ -129,7 +135,7 @@ ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
     long long deadline = NowMilliseconds() + waitMilliseconds;
     for (;;)
     {
-        if (flock(file.handle, LOCK_EX | LOCK_NB) == 0)
+        if (flock(Descriptor(file), LOCK_EX | LOCK_NB) == 0)
         {
             return Done();
         }
@@ -154,8 +160,8 @@ bool ScoreFileIsAt(ScoreFile file, const char *path)
 {
     struct stat opened;
     struct stat named;
-    return fstat(file.handle, &opened) == 0 && stat(path, &named) == 0 && named.st_dev == opened.st_dev &&
-           named.st_ino == opened.st_ino;
+    return fstat(Descriptor(file), &opened) == 0 && stat(path, &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 ScoreFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size, size_t *got)
@@ -163,7 +169,7 @@ ScoreFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size
     ssize_t read_ = 0;
     do
     {
-        read_ = read(file.handle, buffer, size);
+        read_ = read(Descriptor(file), buffer, size);
     } while (read_ < 0 && errno == EINTR);
     *got = read_ > 0 ? static_cast<size_t>(read_) : 0;
     return read_ < 0 ? Failure(errno) : Done();
@@ -173,7 +179,7 @@ void CloseScoreFile(ScoreFile file)
 {
     if (file.handle >= 0)
     {
-        close(file.handle);
+        close(Descriptor(file));
     }
 }
 
@@ -201,7 +207,7 @@ static bool WriteAll(int file, const char *bytes, size_t length)
 static bool TakeSettingsOf(int file, ScoreFile like)
 {
     struct stat info;
-    if (like.handle < 0 || fstat(like.handle, &info) != 0)
+    if (like.handle < 0 || fstat(Descriptor(like), &info) != 0)
     {
         return true; // nothing to take: the new file keeps the plain mode
     }
