@@ -7,17 +7,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -653,6 +655,41 @@ TEST_F(HighScoreFile, AFullDiskRewritesTheFewBytesInPlace)
         EXPECT_EQ(ReadFile("hs.txt"), "80");
         EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
     }
+}
+
+TEST_F(HighScoreFile, OnARealFullFileSystemTheNewBestStillFits)
+{
+    // A small file system of its own, in a mount namespace of the child's: it goes when the child does,
+    // and nothing it mounts can reach the machine's mounts.
+    static std::string here;
+    here = folder.string();
+    auto fillThenSave = [](GameState *state)
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", here.c_str(), "tmpfs", 0, "size=64k") != 0 || chdir(here.c_str()) != 0)
+        {
+            _exit(77); // not allowed to mount here
+        }
+        std::ofstream("hs.txt", std::ios::binary) << "57";
+        int filler = open("filler", O_WRONLY | O_CREAT, 0600);
+        static const char block[4096] = {};
+        while (write(filler, block, sizeof block) > 0)
+        {
+        }
+        close(filler);
+        SaveHighScore(state);
+        if (ReadFileOf("hs.txt") != "80")
+        {
+            _exit(96);
+        }
+    };
+    ChildResult result = RunInChild(folder, {}, 80, fillThenSave);
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 77)
+    {
+        GTEST_SKIP() << "no permission to mount a small file system";
+    }
+    EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status << " (96: hs.txt did not hold 80)";
+    EXPECT_TRUE(result.warnings.empty());
 }
 
 // The id of a process that has ended.
