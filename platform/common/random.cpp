@@ -2,11 +2,9 @@
 
 #include "random.h"
 
-#include "pacer.h"
-
 #include "raylib.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace
 {
@@ -34,9 +32,11 @@ void SeedRandom(uint64_t seed)
 // Mixes both clocks, so two runs started in the same second still differ.
 void SeedRandomFromClock(void)
 {
-    timespec wall = {};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    SeedRandom(((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec) ^ (uint64_t)MonotonicNs());
+    using std::chrono::nanoseconds;
+    const auto wall = std::chrono::system_clock::now().time_since_epoch();
+    const auto steady = std::chrono::steady_clock::now().time_since_epoch();
+    SeedRandom((uint64_t)std::chrono::duration_cast<nanoseconds>(wall).count() ^
+               (uint64_t)std::chrono::duration_cast<nanoseconds>(steady).count());
 }
 
 // A uniform integer in [min, max] (either order).

@@ -2,10 +2,10 @@
 // kept on a 25 ms wall-clock grid whose delays add up to the recorded time, each frame showing the picture
 // of its present exactly, numbered files never overwritten, failures warned about while the game goes on.
 
-#include "core.h"
 #include "picture.h"
 #include "recording.h"
 #include "test_support.h"
+#include "window.h"
 
 #include "raylib.h"
 
