@@ -374,7 +374,7 @@ bool KeepFirstFrame(int64_t nowNs)
                (size_t)recording.width * sizeof(uint32_t));
     }
     const PictureRect *ignored = nullptr;
-    TakeRecordingRects(&ignored); // drawing before this frame is in it
+    TakeChangedRects(RECORDING_READER, &ignored); // drawing before this frame is in it
     recording.hasFrame = true;
     recording.startNs = nowNs;
     recording.checkedSlot = 0;
@@ -387,7 +387,7 @@ PictureRect TakeChangedRect(void)
 {
     const PictureView view = GetPictureView();
     const PictureRect *rects = nullptr;
-    const int count = TakeRecordingRects(&rects);
+    const int count = TakeChangedRects(RECORDING_READER, &rects);
     int x0 = recording.width;
     int y0 = recording.height;
     int x1 = 0;

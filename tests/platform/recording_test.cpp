@@ -336,16 +336,16 @@ TEST_F(RecordingTest, ManyColoursAreDitheredThenExactAgain)
 TEST_F(RecordingTest, PresentingAndRecordingTrackChangesApart)
 {
     const PictureRect *rects = nullptr;
-    TakeChangedRects(&rects);
-    TakeRecordingRects(&rects);
+    TakeChangedRects(PRESENT_READER, &rects);
+    TakeChangedRects(RECORDING_READER, &rects);
     DrawCircle(100, 100, 5.0f, RED);
-    EXPECT_GT(TakeChangedRects(&rects), 0);
-    EXPECT_GT(TakeRecordingRects(&rects), 0);
-    EXPECT_EQ(TakeChangedRects(&rects), 0);
+    EXPECT_GT(TakeChangedRects(PRESENT_READER, &rects), 0);
+    EXPECT_GT(TakeChangedRects(RECORDING_READER, &rects), 0);
+    EXPECT_EQ(TakeChangedRects(PRESENT_READER, &rects), 0);
     DrawCircle(200, 100, 5.0f, RED);
-    EXPECT_GT(TakeRecordingRects(&rects), 0);
-    EXPECT_GT(TakeChangedRects(&rects), 0);
-    EXPECT_EQ(TakeRecordingRects(&rects), 0);
+    EXPECT_GT(TakeChangedRects(RECORDING_READER, &rects), 0);
+    EXPECT_GT(TakeChangedRects(PRESENT_READER, &rects), 0);
+    EXPECT_EQ(TakeChangedRects(RECORDING_READER, &rects), 0);
 }
 
 struct KeyCase
