@@ -34,4 +34,10 @@ bool WriteFileAt(FILE *file, int64_t offset, const void *bytes, size_t count);
 // log lines). Called before anything else opens a file.
 void OpenClosedStandardDescriptors(void);
 
+// From IgnoreFileSizeSignal until RestoreFileSizeSignal, a write past the process's file-size limit fails
+// (EFBIG) as a full disk would, and the screenshot or recording says so, rather than the system ending the
+// game. Held while the window is open.
+void IgnoreFileSizeSignal(void);
+void RestoreFileSizeSignal(void);
+
 #endif // KORVANDEL_SYSTEM_H

@@ -3,6 +3,7 @@
 #include "system.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,9 @@ namespace
 {
 
 constexpr int64_t NS_PER_SECOND = 1000000000;
+
+struct sigaction fileSizeAction = {}; // SIGXFSZ's disposition before IgnoreFileSizeSignal
+bool fileSizeIgnored = false;
 
 } // namespace
 
@@ -96,5 +100,28 @@ void OpenClosedStandardDescriptors(void)
             dup2(opened, fd);
             close(opened);
         }
+    }
+}
+
+// SIGXFSZ's default ends the process; ignored, the write returns EFBIG.
+void IgnoreFileSizeSignal(void)
+{
+    if (fileSizeIgnored)
+    {
+        return;
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    fileSizeIgnored = sigaction(SIGXFSZ, &ignore, &fileSizeAction) == 0;
+}
+
+// Puts back the disposition IgnoreFileSizeSignal found.
+void RestoreFileSizeSignal(void)
+{
+    if (fileSizeIgnored)
+    {
+        sigaction(SIGXFSZ, &fileSizeAction, nullptr);
+        fileSizeIgnored = false;
     }
 }

@@ -159,6 +159,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
     }
     window = Window{};
     window.window = opened;
+    IgnoreFileSizeSignal(); // screenshots and recordings are written while the window is open
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
     return true;
@@ -176,6 +177,7 @@ void CloseBackendWindow(void)
         SDL_Quit();
     }
     window = Window{};
+    RestoreFileSizeSignal();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
 }
 

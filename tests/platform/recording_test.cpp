@@ -10,7 +10,6 @@
 #include "raylib.h"
 
 #include <SDL.h>
-#include <csignal>
 #include <cstdlib>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -521,10 +520,9 @@ const RefusalCase REFUSAL_CASES[] = {
          }
      },
      "Recording not started: screenrec000.gif to screenrec999.gif all exist"},
-    {"the file may grow no larger (a full disk)",
+    {"the file may grow no larger (a full disk): the write fails, the game is not ended",
      []
      {
-         signal(SIGXFSZ, SIG_IGN);
          const rlimit small = {3000, RLIM_INFINITY};
          ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
      },
