@@ -4,7 +4,7 @@
 
 #include "raylib.h"
 
-#include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -29,14 +29,13 @@ void SeedRandom(uint64_t seed)
     randomState = seed;
 }
 
-// Mixes both clocks, so two runs started in the same second still differ.
+// The wall clock to the nanosecond (as far as the system keeps it), so two runs started in the same second
+// still differ. C's timespec_get: the same on every system, and nothing more to load than the C library.
 void SeedRandomFromClock(void)
 {
-    using std::chrono::nanoseconds;
-    const auto wall = std::chrono::system_clock::now().time_since_epoch();
-    const auto steady = std::chrono::steady_clock::now().time_since_epoch();
-    SeedRandom((uint64_t)std::chrono::duration_cast<nanoseconds>(wall).count() ^
-               (uint64_t)std::chrono::duration_cast<nanoseconds>(steady).count());
+    timespec wall = {};
+    timespec_get(&wall, TIME_UTC);
+    SeedRandom((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec);
 }
 
 // A uniform integer in [min, max] (either order).

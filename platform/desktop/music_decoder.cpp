@@ -30,8 +30,9 @@ off_t SeekInFile(void *file, off_t offset, int whence)
 // amount of it; NULL on failure.
 mpg123_handle *NewHandle(void)
 {
-    static const bool initialised =
-        mpg123_init() == MPG123_OK; // a no-op in current libmpg123, needed by old ones
+    // A no-op in current libmpg123, needed once by old ones; every call is on the game's thread.
+    static bool initialised = false;
+    initialised = initialised || mpg123_init() == MPG123_OK;
     if (!initialised)
     {
         return nullptr;
