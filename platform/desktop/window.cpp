@@ -2,7 +2,7 @@
 //
 // Events are only read where common/core.cpp asks for them (the frame's end, a minimised window), and fold
 // into its pending input. F12 and Ctrl+F12 are the desktop's own: what they ask for, and everything done
-// with a picture just shown, sits together at the end of this file.
+// with a picture just shown, sits together in one section below.
 
 #include "window.h"
 #include "backend.h"
@@ -27,6 +27,44 @@ struct Window
 
 Window window = {};
 
+} // namespace
+
+//----------------------------------------------------------------------------------------------------------
+// F12 and Ctrl+F12, and the picture just shown: to the window, into a recording, into screenshots
+//----------------------------------------------------------------------------------------------------------
+
+// F12 takes a screenshot once input is gathered; Ctrl+F12, with either Ctrl, starts or ends a recording.
+static void AskForCapture(bool ctrl)
+{
+    if (ctrl)
+    {
+        ToggleRecording(MonotonicNs());
+    }
+    else
+    {
+        window.screenshots++;
+    }
+}
+
+// Shows the picture, and hands it to a recording that runs.
+void PresentFrame(void)
+{
+    PresentPicture(window.window);
+    RecordPresentedFrame(MonotonicNs());
+}
+
+// Saves the screenshots asked for: nothing has drawn since the present, so the picture is the one on screen.
+void FinishBackendFrame(void)
+{
+    for (; window.screenshots > 0; window.screenshots--)
+    {
+        SaveScreenshot();
+    }
+}
+
+namespace
+{
+
 // The raylib button number of an SDL button, or -1 for one the layer does not report.
 int RaylibButton(Uint8 sdlButton)
 {
@@ -40,19 +78,6 @@ int RaylibButton(Uint8 sdlButton)
         return 2;
     default:
         return -1;
-    }
-}
-
-// F12 takes a screenshot once input is gathered; Ctrl+F12, with either Ctrl, starts or ends a recording.
-void AskForCapture(bool ctrl)
-{
-    if (ctrl)
-    {
-        ToggleRecording(MonotonicNs());
-    }
-    else
-    {
-        window.screenshots++;
     }
 }
 
@@ -223,25 +248,5 @@ void GatherBackendInput(FrameInput *input)
     while (SDL_PollEvent(&event))
     {
         HandleEvent(event, input);
-    }
-}
-
-//----------------------------------------------------------------------------------------------------------
-// The picture just shown: to the window, into a recording that runs, into the screenshots F12 asked for
-//----------------------------------------------------------------------------------------------------------
-
-// Shows the picture, and hands it to a recording that runs.
-void PresentFrame(void)
-{
-    PresentPicture(window.window);
-    RecordPresentedFrame(MonotonicNs());
-}
-
-// Saves the screenshots asked for: nothing has drawn since the present, so the picture is the one on screen.
-void FinishBackendFrame(void)
-{
-    for (; window.screenshots > 0; window.screenshots--)
-    {
-        SaveScreenshot();
     }
 }
