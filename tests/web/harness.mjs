@@ -247,3 +247,25 @@ export async function promptShown(page) {
 export function troubles(page) {
   return page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
 }
+
+// The colours the screen shows over the game's pixels box [left, top, right, bottom], as "r,g,b" strings
+// sorted: the page's screenshot at the device's own resolution, decoded in the page.
+export async function screenColours(page, box) {
+  const [left, top] = await pagePoint(page, box[0], box[1]);
+  const [right, bottom] = await pagePoint(page, box[2], box[3]);
+  const shot = await page.screenshot({ clip: { x: left, y: top, width: right - left, height: bottom - top } });
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + png;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const colours = new Set();
+    for (let i = 0; i < data.length; i += 4) {
+      colours.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
+    }
+    return [...colours].sort();
+  }, shot.toString("base64"));
+}
