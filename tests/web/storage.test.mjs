@@ -46,25 +46,27 @@ async function highScoreText(text) {
   return bits;
 }
 
-test("a tab's save keeps the higher number another tab stored meanwhile, and shows it", async () => {
-  const first = await openPage({ storage: "-5" });
-  const second = await openPage({ context: first.context() });
-  // The second tab's game ends at 38, after the first tab had read -5.
-  await second.evaluate(() => localStorage.setItem("hs.txt", "38"));
-  await playGame(first);
-  await fewFrames(first);
-  assert.equal(await stored(first), "38", "the first tab's lower score replaced the other tab's best");
-  assert.equal(await mask(first, TEXT, HIGH_SCORE_BOX), await highScoreText("38"), "the best in the first tab");
-});
+// Two tabs of one browser, which share local storage: the first reads -5, the second stores a number
+// (as its game's end would), then the first tab's game ends, with a score of 0 or a little more.
+const TABS = [
+  // [what, the second tab's number, what storage holds at the end, the best the first tab shows]
+  ["a tab's save keeps the higher number another tab stored meanwhile, and shows it", "38", /^38$/, "38"],
+  ["a tab's higher score replaces a lower one another tab stored meanwhile", "-3", /^\d+$/, null],
+];
 
-test("a tab's higher score replaces a lower one another tab stored meanwhile", async () => {
-  const first = await openPage({ storage: "-5" });
-  const second = await openPage({ context: first.context() });
-  await second.evaluate(() => localStorage.setItem("hs.txt", "-3"));
-  await playGame(first);
-  await fewFrames(first);
-  assert.match(await stored(first), /^\d+$/, "the first tab's own score, which is higher");
-});
+for (const [what, other, expected, best] of TABS) {
+  test(what, async () => {
+    const first = await openPage({ storage: "-5" });
+    const second = await openPage({ context: first.context() });
+    await second.evaluate((text) => localStorage.setItem("hs.txt", text), other);
+    await playGame(first);
+    await fewFrames(first);
+    assert.match(await stored(first), expected, "what the first tab's save left in storage");
+    if (best !== null) {
+      assert.equal(await mask(first, TEXT, HIGH_SCORE_BOX), await highScoreText(best), "the best in the first tab");
+    }
+  });
+}
 
 // Local storage whose reads of the key throw: always, or only the page's first, before the game's own.
 const UNREADABLE = [
