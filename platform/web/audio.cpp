@@ -71,9 +71,8 @@ EM_JS(int, OpenAudioContext, (int sampleRate), {
     // The first click or tap unlocks sound (a touch counts as a gesture only when the finger lifts). The
     // music stands still while the game does: while the page is hidden, and while it gets no animation
     // frames, as behind another tab where the browser does not call it hidden. Suspending the context
-    // holds its clock, so the music goes on where it was.
-    // The odd animation frame a page behind another still gets does not count: frames come steadily again
-    // when two arrive within a stall's time.
+    // holds its clock, so the music goes on where it was. The odd animation frame a page behind another
+    // still gets does not count: frames come steadily again when two arrive within a stall's time.
     let lastFrame = performance.now();
     let frameGap = 0;
     const still = () =>
@@ -92,14 +91,18 @@ EM_JS(int, OpenAudioContext, (int sampleRate), {
         audio.gestured = true;
         resume();
     };
+    const watch = setInterval(pause, STALL_MS);
     const frame = () => {
+        if (Module["korvandelAudio"] !== audio) {
+            clearInterval(watch); // the device was closed
+            return;
+        }
         frameGap = performance.now() - lastFrame;
         lastFrame += frameGap;
         resume();
         requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
-    setInterval(pause, STALL_MS);
     window.addEventListener("pointerdown", gesture, true);
     window.addEventListener("pointerup", gesture, true);
     document.addEventListener("visibilitychange", () => {
