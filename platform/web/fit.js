@@ -10,9 +10,10 @@ var KorvandelFit = {
 
   fit: function (canvas) {
     const scale = window.devicePixelRatio || 1;
-    const view = window.visualViewport;
-    const width = view ? view.width : window.innerWidth;
-    const height = view ? view.height : window.innerHeight;
+    // The layout viewport, which fixed boxes are placed in: a pinch that zooms into the page moves the
+    // view over the field, it does not refit it.
+    const width = window.innerWidth;
+    const height = window.innerHeight;
     const side = Math.floor(Math.min(width, height) * scale);
     canvas.style.width = canvas.style.height = side / scale + "px";
     canvas.style.left = Math.floor((width * scale - side) / 2) / scale + "px";
@@ -30,10 +31,7 @@ var KorvandelFit = {
       return; // the window's opening says so
     }
     const fit = () => KorvandelFit.fit(canvas);
-    window.addEventListener("resize", fit);
-    if (window.visualViewport) {
-      window.visualViewport.addEventListener("resize", fit);
-    }
+    window.addEventListener("resize", fit); // rotation too
     fit();
   },
 };
