@@ -18,6 +18,7 @@
 //    giflib's LZW coding then runs a band of rows per present, so no single frame pays for a whole one.
 
 #include "recording.h"
+#include "held_signals.h"
 #include "numbered_file.h"
 #include "pacer.h"
 #include "picture.h"
@@ -537,6 +538,7 @@ void FinishRecording(int64_t nowNs)
 // Starts or finishes a recording.
 void ToggleRecording(int64_t nowNs)
 {
+    const HeldSignals held = HoldWriteSignals(); // a file-size limit fails the file, not the game
     if (recording.active)
     {
         FinishRecording(nowNs);
@@ -545,6 +547,7 @@ void ToggleRecording(int64_t nowNs)
     {
         StartRecording();
     }
+    ReleaseWriteSignals(&held);
 }
 
 // Keeps the presented picture when a new slot has begun and it changed; else codes a band of rows.
@@ -554,6 +557,7 @@ void RecordPresentedFrame(int64_t nowNs)
     {
         return;
     }
+    const HeldSignals held = HoldWriteSignals();
     bool written = true;
     bool kept = false;
     if (!recording.hasFrame)
@@ -581,6 +585,7 @@ void RecordPresentedFrame(int64_t nowNs)
     {
         AbandonRecording(WriteFailure());
     }
+    ReleaseWriteSignals(&held);
 }
 
 // Finishes a running recording.
@@ -588,7 +593,9 @@ void StopRecording(int64_t nowNs)
 {
     if (recording.active)
     {
+        const HeldSignals held = HoldWriteSignals();
         FinishRecording(nowNs);
+        ReleaseWriteSignals(&held);
     }
 }
 

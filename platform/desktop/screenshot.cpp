@@ -1,6 +1,7 @@
 // screenshot.cpp: F12's PNG of the picture, under the first free number, never over an existing file.
 
 #include "screenshot.h"
+#include "held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 
@@ -38,10 +39,8 @@ int CreateScreenshotFile(char *name, size_t nameSize, int *number)
     return -1;
 }
 
-} // namespace
-
-// Saves the picture as the next numbered PNG.
-int SaveScreenshot(void)
+// Writes the picture as the next numbered PNG; its number, or -1 after a warning.
+int WriteScreenshot(void)
 {
     const PictureView view = GetPictureView();
     if (view.pixels == nullptr)
@@ -88,15 +87,17 @@ int SaveScreenshot(void)
         image.format = PNG_FORMAT_RGB;
         const bool encoded =
             png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)rowBytes, nullptr) != 0;
-        // libpng's message says why encoding failed; a failed close (a full disk, say) only has errno.
+        // A failed write says why in errno (libpng's message is only "Write Error"); other failures of
+        // encoding in libpng's message; a failed close (a full disk, say) only has errno.
         const int encodeErrno = errno;
+        const bool writeFailed = ferror(file) != 0 && encodeErrno != 0;
         const bool closed = fclose(file) == 0;
         const int closeErrno = errno;
         written = encoded && closed;
         if (!encoded)
         {
             TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name,
-                     image.message[0] != '\0' ? image.message : strerror(encodeErrno));
+                     writeFailed || image.message[0] == '\0' ? strerror(encodeErrno) : image.message);
         }
         else if (!closed)
         {
@@ -114,5 +115,17 @@ int SaveScreenshot(void)
         return -1;
     }
     TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot taken", name);
+    return number;
+}
+
+} // namespace
+
+// Saves the picture as the next numbered PNG.
+int SaveScreenshot(void)
+{
+    // Past a file-size limit the write fails and says so, rather than ending the game.
+    const HeldSignals held = HoldWriteSignals();
+    const int number = WriteScreenshot();
+    ReleaseWriteSignals(&held);
     return number;
 }
