@@ -6,6 +6,7 @@
 // a "pending" record, and the end of the gather publishes it.
 
 #include "core.h"
+#include "hangup.h"
 #include "picture.h"
 #include "present.h"
 #include "random.h"
@@ -23,7 +24,8 @@
 namespace
 {
 
-constexpr int MOUSE_BUTTONS = 3; // raylib's left, right and middle
+constexpr int MOUSE_BUTTONS = 3;       // raylib's left, right and middle
+constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a hang-up
 
 // What the events of the frame in progress have said so far.
 struct PendingInput
@@ -143,6 +145,7 @@ void GatherInput(void)
     {
         HandleEvent(event);
     }
+    core.closeRequested = core.closeRequested || HangupCaught();
     core.mouse = core.pending.mouse;
     for (int i = 0; i < MOUSE_BUTTONS; ++i)
     {
@@ -247,6 +250,7 @@ void InitWindow(int width, int height, const char *title)
     core.width = width;
     core.height = height;
     SeedRandomFromClock();
+    CatchHangup();
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
 }
@@ -268,6 +272,7 @@ void CloseWindow(void)
         SDL_Quit();
     }
     ResetWindowState();
+    ReleaseHangup();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
 }
 
@@ -279,14 +284,15 @@ bool WindowShouldClose(void)
         return true;
     }
     // Nothing in the frame loop may advance while minimised, so block here rather than spin.
+    // The wait wakes now and then, as a hang-up brings no event of its own.
     while (!core.closeRequested && (SDL_GetWindowFlags(core.window) & SDL_WINDOW_MINIMIZED) != 0)
     {
         SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0)
+        if (SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS) != 0)
         {
-            break;
+            HandleEvent(event);
         }
-        HandleEvent(event);
+        core.closeRequested = core.closeRequested || HangupCaught();
     }
     return core.closeRequested;
 }
