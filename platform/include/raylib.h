@@ -225,7 +225,8 @@ void CloseAudioDevice(void);
 // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
 // the output's 44100 Hz stereo. Damage inside the file, however long, is skipped: a pass plays on to the
 // file's end, lacking only about the damaged part. A missing, empty or non-regular file, or one that yields
-// no audio at all (garbage throughout, or cut off before its first whole frame): LOG_WARNING
+// no audio at all (garbage throughout, or cut off before its first whole frame) or none in its first 4 MiB
+// after its ID3v2 tag (so a huge damaged file is given up at once, not searched to its end): LOG_WARNING
 // "FILEIO: [fileName] Music file could not be opened" and an empty stream. With no open audio output: an
 // empty stream, and LOG_WARNING "AUDIO: No playback device, the music is off" once until the next
 // InitAudioDevice or CloseAudioDevice.
