@@ -26,6 +26,7 @@ namespace
 
 constexpr int MOUSE_BUTTONS = 3;       // raylib's left, right and middle
 constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a hang-up
+constexpr int EVENT_BATCH = 64;        // events taken from SDL's queue at a time
 
 // What the events of the frame in progress have said so far.
 struct PendingInput
@@ -103,9 +104,6 @@ void HandleEvent(const SDL_Event &event)
             }
         }
         break;
-    case SDL_MOUSEMOTION:
-        core.pending.mouse = Vector2{(float)event.motion.x, (float)event.motion.y};
-        break;
     case SDL_MOUSEBUTTONDOWN:
     {
         const int button = RaylibButton(event.button.button);
@@ -137,13 +135,33 @@ void HandleEvent(const SDL_Event &event)
     }
 }
 
+// SDL's filter of every event as it is queued: cursor motion goes straight into the pending position and
+// is never queued. So a flood of motion keeps no memory, and cannot fill the queue until a key press behind
+// it is dropped.
+int KeepLatestMotion(void *, SDL_Event *event)
+{
+    if (event->type != SDL_MOUSEMOTION)
+    {
+        return 1;
+    }
+    core.pending.mouse = Vector2{(float)event->motion.x, (float)event->motion.y};
+    return 0;
+}
+
 // Reads every waiting event and publishes the input the next frame sees.
 void GatherInput(void)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
+    // One pump: SDL_PollEvent pumps again for every event it returns, which under a flood of motion never
+    // empties the queue, and frames and Escape wait behind it.
+    SDL_PumpEvents();
+    SDL_Event events[EVENT_BATCH];
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
     {
-        HandleEvent(event);
+        for (int i = 0; i < count; ++i)
+        {
+            HandleEvent(events[i]);
+        }
     }
     core.closeRequested = core.closeRequested || HangupCaught();
     core.mouse = core.pending.mouse;
@@ -246,6 +264,7 @@ void InitWindow(int width, int height, const char *title)
         TraceLog(LOG_FATAL, "Failed to initialize Graphic Device");
     }
     ResetWindowState();
+    SDL_SetEventFilter(KeepLatestMotion, nullptr);
     core.window = window;
     core.width = width;
     core.height = height;
@@ -266,6 +285,7 @@ void CloseWindow(void)
     FreePresent();
     FreePicture();
     SDL_DestroyWindow(core.window);
+    SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
     {
