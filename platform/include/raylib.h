@@ -107,7 +107,9 @@ typedef struct Music
 
 // Writes one line "LEVEL: text" to standard output and flushes it, LEVEL being INFO, WARNING, ERROR or
 // FATAL (TRACE and DEBUG lines are dropped). `text` is a printf format for the arguments that follow.
-// LOG_FATAL ends the process with exit status 1 after writing its line.
+// LOG_FATAL ends the process with exit status 1 after writing its line. A line that cannot be written (a
+// reader of standard output that has gone away, a log file at the file-size limit) is lost, and the game
+// goes on: neither SIGPIPE nor SIGXFSZ ends it.
 void TraceLog(int logLevel, const char *text, ...);
 
 //----------------------------------------------------------------------------------------------------------
@@ -125,8 +127,9 @@ void InitWindow(int width, int height, const char *title);
 // Closes the window and releases everything InitWindow acquired, finishing a GIF recording that runs.
 void CloseWindow(void);
 
-// True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
-// it stays true. While the window is minimised it blocks, waiting for window events, until the window is
+// True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing),
+// or the process was sent SIGTERM, SIGINT or SIGHUP (a closed terminal; unless it was started to ignore
+// SIGHUP, as nohup does); it stays true. While the window is minimised it blocks, waiting for window events, until the window is
 // restored or asked to close, so nothing in the frame loop advances meanwhile. True when no window is open.
 bool WindowShouldClose(void);
 
@@ -152,7 +155,8 @@ void BeginDrawing(void);
 
 // Ends the frame, in this order: shows the picture in the window; waits for the frame's deadline; gathers
 // input (cursor position, button presses, Escape, the close button; F12 saves a screenshot, see below).
-// Gathering last hands the next frame all input up to the moment it begins, none of it a frame old.
+// Gathering last hands the next frame all input up to the moment it begins, none of it a frame old. Cursor
+// motion is kept as its latest position only, so a flood of it costs no memory and delays no key.
 // F12 writes a PNG of the picture just shown to the working directory as "screenshotNNN.png", NNN being
 // the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
 // One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
