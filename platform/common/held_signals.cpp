@@ -2,6 +2,19 @@
 
 #include "held_signals.h"
 
+#ifdef __EMSCRIPTEN__
+
+// A page has no pipes and no file-size limit: nothing to hold.
+HeldSignals HoldWriteSignals(void)
+{
+    return HeldSignals{};
+}
+
+// Nothing was held.
+void ReleaseWriteSignals(const HeldSignals *) {}
+
+#else
+
 #include <ctime>
 
 namespace
@@ -15,7 +28,6 @@ constexpr int WRITE_SIGNALS[] = {SIGPIPE, SIGXFSZ};
 HeldSignals HoldWriteSignals(void)
 {
     HeldSignals held = {};
-#ifndef __EMSCRIPTEN__
     sigset_t writeSignals;
     sigemptyset(&writeSignals);
     for (const int signal : WRITE_SIGNALS)
@@ -27,14 +39,12 @@ HeldSignals HoldWriteSignals(void)
     {
         sigemptyset(&held.pendingAtHold);
     }
-#endif
     return held;
 }
 
 // Takes back what the writes raised (a write raises its signal on the writing thread), then unblocks.
 void ReleaseWriteSignals(const HeldSignals *held)
 {
-#ifndef __EMSCRIPTEN__
     if (!held->held)
     {
         return;
@@ -55,7 +65,6 @@ void ReleaseWriteSignals(const HeldSignals *held)
         }
     }
     pthread_sigmask(SIG_SETMASK, &held->previousMask, nullptr);
-#else
-    (void)held;
-#endif
 }
+
+#endif
