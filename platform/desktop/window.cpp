@@ -1,0 +1,290 @@
+// window.cpp: the desktop window, its events and the frame's wait, on SDL.
+//
+// Events are only read where common/core.cpp asks for them (the frame's end, a minimised window), and fold
+// into its pending input. F12 and Ctrl+F12 are the desktop's own: what they ask for, and everything done
+// with a picture just shown, sits together in one section below.
+
+#include "window.h"
+#include "backend.h"
+#include "picture.h"
+#include "present.h"
+#include "recording.h"
+#include "screenshot.h"
+#include "system.h"
+
+#include "raylib.h"
+
+#include <SDL.h>
+
+namespace
+{
+
+constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a hang-up
+constexpr int EVENT_BATCH = 64;        // events taken from SDL's queue at a time
+
+struct Window
+{
+    SDL_Window *window;
+    int screenshots; // F12 presses gathered in this frame
+    Vector2 mouse;   // the latest cursor position SDL reported
+    bool moved;      // since it was last folded into the input
+};
+
+Window window = {};
+
+} // namespace
+
+//----------------------------------------------------------------------------------------------------------
+// F12 and Ctrl+F12, and the picture just shown: to the window, into a recording, into screenshots
+//----------------------------------------------------------------------------------------------------------
+
+// F12 takes a screenshot once input is gathered; Ctrl+F12, with either Ctrl, starts or ends a recording.
+static void AskForCapture(bool ctrl)
+{
+    if (ctrl)
+    {
+        ToggleRecording(MonotonicNs());
+    }
+    else
+    {
+        window.screenshots++;
+    }
+}
+
+// Shows the picture, and hands it to a recording that runs.
+void PresentFrame(void)
+{
+    PresentPicture(window.window);
+    RecordPresentedFrame(MonotonicNs());
+}
+
+// Saves the screenshots asked for: nothing has drawn since the present, so the picture is the one on screen.
+void FinishBackendFrame(void)
+{
+    for (; window.screenshots > 0; window.screenshots--)
+    {
+        SaveScreenshot();
+    }
+}
+
+namespace
+{
+
+// The raylib button number of an SDL button, or -1 for one the layer does not report.
+int RaylibButton(Uint8 sdlButton)
+{
+    switch (sdlButton)
+    {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// Folds one SDL event into the pending input.
+void HandleEvent(const SDL_Event &event, FrameInput *input)
+{
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        input->closeRequested = true;
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+        {
+            input->closeRequested = true;
+        }
+        else if (event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0)
+        {
+            AskForCapture((event.key.keysym.mod & KMOD_CTRL) != 0);
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    {
+        const int button = RaylibButton(event.button.button);
+        if (button >= 0)
+        {
+            input->pressed[button] = true;
+        }
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            input->closeRequested = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // The window system may have dropped what we showed: send it all again.
+            RequestWholeWindowPresent();
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// SDL's filter of every event as it is queued: cursor motion only updates the latest position and is never
+// queued. So a flood of motion keeps no memory, and cannot fill the queue until a key press behind it is
+// dropped.
+int KeepLatestMotion(void *, SDL_Event *event)
+{
+    if (event->type != SDL_MOUSEMOTION)
+    {
+        return 1;
+    }
+    window.mouse = Vector2{(float)event->motion.x, (float)event->motion.y};
+    window.moved = true;
+    return 0;
+}
+
+// Folds into the input what came besides SDL's queue: the latest cursor position, a hang-up.
+void FoldUnqueuedInput(FrameInput *input)
+{
+    if (window.moved)
+    {
+        input->mouse = window.mouse;
+        window.moved = false;
+    }
+    input->closeRequested = input->closeRequested || HangupCaught();
+}
+
+// Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
+// they are used only when asked for by name (SDL_VIDEODRIVER), as the headless tests do.
+bool ShowsOnScreen(const char *driver)
+{
+    const bool invisible =
+        driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+    return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
+// Says why the window could not be opened, and lets go of SDL's video.
+bool RefuseWindow(const char *why)
+{
+    TraceLog(LOG_WARNING, "%s", why);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return false;
+}
+
+} // namespace
+
+// Opens the SDL window, centred and of a fixed size, with the picture's presenting.
+bool OpenBackendWindow(int width, int height, const char *title)
+{
+    OpenClosedStandardDescriptors(); // before anything opens a file
+    // SDL's software framebuffer: under Xvfb its OpenGL path costs many times the CPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    char why[256];
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        SDL_snprintf(why, sizeof why, "SDL: %s", SDL_GetError());
+        return RefuseWindow(why);
+    }
+    if (!ShowsOnScreen(SDL_GetCurrentVideoDriver()))
+    {
+        // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
+        // runs where nobody can see it.
+        return RefuseWindow("DISPLAY: No display could be reached");
+    }
+    SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                          height, SDL_WINDOW_SHOWN);
+    if (opened == nullptr || !InitPresent(opened))
+    {
+        SDL_snprintf(why, sizeof why, "SDL: %s", SDL_GetError());
+        if (opened != nullptr)
+        {
+            SDL_DestroyWindow(opened);
+        }
+        return RefuseWindow(why);
+    }
+    window = Window{};
+    window.window = opened;
+    SDL_SetEventFilter(KeepLatestMotion, nullptr);
+    IgnoreFileSizeSignal(); // screenshots and recordings are written while the window is open
+    CatchHangup();
+    TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
+             SDL_GetCurrentVideoDriver());
+    return true;
+}
+
+// Finishes a recording that runs, then closes the window and SDL's video.
+void CloseBackendWindow(void)
+{
+    StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
+    FreePresent();
+    SDL_DestroyWindow(window.window);
+    SDL_SetEventFilter(nullptr, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    {
+        SDL_Quit();
+    }
+    window = Window{};
+    RestoreFileSizeSignal();
+    ReleaseHangup();
+    TraceLog(LOG_INFO, "DISPLAY: Window closed");
+}
+
+// The window InitWindow opened (see window.h).
+SDL_Window *GetCoreWindow(void)
+{
+    return window.window;
+}
+
+// Waits for window events while minimised, waking now and then: a hang-up brings no event of its own.
+void WaitWhileMinimised(FrameInput *input)
+{
+    while (!input->closeRequested && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_MINIMIZED) != 0)
+    {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS) != 0)
+        {
+            HandleEvent(event, input);
+        }
+        FoldUnqueuedInput(input);
+    }
+}
+
+// Sleeps until the frame's deadline; each frame is shown.
+int WaitForFrames(FrameSchedule *schedule)
+{
+    if (schedule->fps > 0)
+    {
+        const int64_t now = MonotonicNs();
+        const int64_t deadline = NextFrameDeadline(schedule, now);
+        if (deadline > now)
+        {
+            SleepUntil(deadline);
+        }
+    }
+    return 1;
+}
+
+// Reads every waiting event. One pump: SDL_PollEvent pumps again for every event it returns, which under a
+// flood of motion never empties the queue, and frames and Escape wait behind it.
+void GatherBackendInput(FrameInput *input)
+{
+    SDL_PumpEvents();
+    SDL_Event events[EVENT_BATCH];
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            HandleEvent(events[i], input);
+        }
+    }
+    FoldUnqueuedInput(input);
+}
