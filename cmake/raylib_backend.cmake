@@ -157,10 +157,9 @@ function(korvandel_raylib_from_source source out_var)
     korvandel_raylib_accept("${raylib_SOURCE_DIR}/src/raylib.h" "in ${source}" accepted)
     if(accepted)
         # The library only, never its examples. raylib 4.5.0 asks for CMake 3.0, which CMake 4 refuses
-        # unless told the oldest policies it may assume.
+        # unless told the oldest policies it may assume. (CMake 3.31 still warns of it, as raylib's own line.)
         set(BUILD_EXAMPLES OFF CACHE BOOL "raylib's examples" FORCE)
         set(CMAKE_POLICY_VERSION_MINIMUM 3.10)
-        set(CMAKE_WARN_DEPRECATED OFF)
         add_subdirectory(${raylib_SOURCE_DIR} ${raylib_BINARY_DIR} EXCLUDE_FROM_ALL SYSTEM)
     endif()
     set(KORVANDEL_RAYLIB_VERSION ${KORVANDEL_RAYLIB_VERSION} PARENT_SCOPE)
