@@ -9,19 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
-
-#include <stdlib.h>
-#include <unistd.h>
 
 class InScratchFolder : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korvandel-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = MakeFolder();
+        ASSERT_FALSE(folder.empty());
         previous = std::filesystem::current_path();
         std::filesystem::current_path(folder);
     }
@@ -32,6 +29,25 @@ class InScratchFolder : public ::testing::Test
         std::error_code ignored;
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(folder, ignored);
+    }
+
+    // A new folder of our own under the system's temporary folder (on every system, as mkdtemp would),
+    // or an empty path.
+    static std::filesystem::path MakeFolder()
+    {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            std::error_code error;
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path(error) / ("korvandel-test-" + std::to_string(random()));
+            if (!error && std::filesystem::create_directory(candidate, error))
+            {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+                return candidate;
+            }
+        }
+        return {};
     }
 
     // The whole content of a file in the scratch folder, or "(missing)".
