@@ -1,6 +1,7 @@
 """Runs the real game in a real X window on a private Xvfb server, drives it with xdotool and reads the
 window back with screenshots. Each test gets its own server and its own play folder."""
 
+import importlib
 import os
 import shutil
 import subprocess
@@ -14,6 +15,17 @@ PLAYER = (0, 82, 172)
 HAZARD = (230, 41, 55)
 TEXT = (80, 80, 80)
 TEXT_BLANK_TOP_ROWS = 2  # raylib's font starts its ink this far below the y given to DrawText; ours at it
+
+
+def load_mode():
+    """How the game is started: natively, or as the module <name>_mode.py beside this file says, for
+    KORVANDEL_E2E_MODE=<name> (wine: a Windows build under wine). A mode has set_up(test), which may skip
+    the test and adjusts test.env, and command(test), the command line that starts the game."""
+    name = os.environ.get("KORVANDEL_E2E_MODE")
+    return importlib.import_module(name + "_mode") if name else None
+
+
+MODE = load_mode()
 
 
 def ink_top_rows(y):
@@ -83,6 +95,8 @@ class GameTest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="korvandel-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
         self.start_display()
+        if MODE:
+            MODE.set_up(self)
         self.game = None
         self.addCleanup(self.stop_game)  # cleanups run last first: the game goes before its X server
 
@@ -90,6 +104,10 @@ class GameTest(unittest.TestCase):
         if self.game is not None and self.game.poll() is None:
             self.game.kill()
             self.game.wait()
+
+    def command(self):
+        """The command line that starts the game."""
+        return MODE.command(self) if MODE else [self.binary]
 
     def start_display(self):
         read_end, write_end = os.pipe()
@@ -122,7 +140,7 @@ class GameTest(unittest.TestCase):
         self.log_path = os.path.join(self.folder, "game.log")
         with open(self.log_path, "w") as log:
             self.game = subprocess.Popen(
-                [self.binary],
+                self.command(),
                 cwd=self.folder,
                 env=dict(self.env, **(env or {})),
                 stdout=log,
