@@ -25,6 +25,11 @@ def template_prefix():
     prefix = os.environ.get("KORVANDEL_WINE_PREFIX")
     if not prefix:
         raise RuntimeError("KORVANDEL_WINE_PREFIX must name the build tree's wine prefix")
+    return ready_prefix(prefix)
+
+
+def ready_prefix(prefix):
+    """The wine prefix, made first if it is not there yet."""
     if not os.path.isfile(os.path.join(prefix, "system.reg")):
         # Any program makes it; cmd's exit ends at once.
         subprocess.run([WINE_RUN, prefix, "cmd", "/c", "exit"], check=True, capture_output=True, timeout=180)
