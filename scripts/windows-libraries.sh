@@ -75,15 +75,24 @@ static_library() {
     "$triple-ar" rcs "$prefix/lib/lib$name.a" "${objects[@]}"
 }
 
+# Keeps a library's licence as PREFIX/share/licences/NAME.txt, for whoever ships it.
+licence() {
+    mkdir -p "$prefix/share/licences"
+    cp "$2" "$prefix/share/licences/$1.txt"
+}
+
 echo "-- Windows libraries: zlib"
 zlib="$(unpack zlib)"
 # Debian's repack has no win32/, which zlib's own CMake file needs: its sources compile as they are.
 static_library z "$zlib" adler32.c compress.c crc32.c deflate.c gzclose.c gzlib.c gzread.c gzwrite.c \
     infback.c inffast.c inflate.c inftrees.c trees.c uncompr.c zutil.c
 cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+licence zlib "$zlib/LICENSE"
 
 echo "-- Windows libraries: libpng"
-cmake_build "$(unpack libpng1.6)" "$work/libpng-build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+libpng="$(unpack libpng1.6)"
+licence libpng "$libpng/LICENSE"
+cmake_build "$libpng" "$work/libpng-build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
     -DZLIB_INCLUDE_DIR="$prefix/include"
 
@@ -92,15 +101,19 @@ giflib="$(unpack giflib)"
 static_library gif "$giflib" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font.c gif_hash.c \
     openbsd-reallocarray.c quantize.c
 cp "$giflib/gif_lib.h" "$prefix/include/"
+licence giflib "$giflib/COPYING"
 
 echo "-- Windows libraries: libmpg123"
 mpg123="$(unpack mpg123)"
+licence libmpg123 "$mpg123/COPYING"
 (cd "$mpg123" && ./configure --host="$triple" CC="$triple-gcc-posix" --prefix="$prefix" --enable-shared \
     --disable-static --with-cpu=x86-64 --with-audio=dummy --enable-modules=no --enable-network=no >/dev/null &&
     make -j "$jobs" >/dev/null && make install >/dev/null)
 
 echo "-- Windows libraries: SDL2"
-cmake_build "$(unpack libsdl2)" "$work/sdl2-build" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
+sdl2="$(unpack libsdl2)"
+licence SDL2 "$sdl2/LICENSE.txt"
+cmake_build "$sdl2" "$work/sdl2-build" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
 
 # GoogleTest, for the unit tests run under wine: Debian ships its source for building it anywhere.
 echo "-- Windows libraries: GoogleTest"

@@ -92,7 +92,9 @@ def first_frame_ms(build, display):
         marker = os.path.join(folder, "first-frame")
         env = dict(build.env(display), KORVANDEL_STARTUP_FILE="first-frame")
         start = time.monotonic()
-        game = subprocess.Popen(build.command("startup_game"), cwd=folder, env=env, stdout=subprocess.DEVNULL)
+        game = subprocess.Popen(
+            build.command("startup_game"), cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+        )
         while not os.path.exists(marker):
             if game.poll() is not None or time.monotonic() - start > 60:
                 game.kill()
