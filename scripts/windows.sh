@@ -92,7 +92,7 @@ unzip -l "$out/$name.zip"
 
 if [ "$mode" = bench ]; then
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM >/dev/null
-    cmake --build build-test -j "$jobs" --target bench_pacing bench_startup
+    cmake --build build-test -j "$jobs" --target bench_pacing bench_startup_game
     python3 tools/windows/bench_wine.py build-test/bench "$out/layer" "$out/raylib"
 fi
 
