@@ -25,7 +25,7 @@ static const char LOCK_SUFFIX[] = ".lock";
 static const int SCORE_SLOTS = 8; // score files open at once: the game needs two at most
 static const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 static const DWORD NO_FOLLOW = FILE_FLAG_OPEN_REPARSE_POINT;
-static const char NEW_NAME_SUFFIX[] = ".new"; // the new file is <path>.<pid>-<attempt>.new
+static const char NEW_NAME_PATTERN[] = "%s.*.new"; // what ScoreFileNewName makes, for FindFirstFile
 static const int MAX_PATH_CHARACTERS = 1024;
 static const size_t MAX_NAME = 256;
 
@@ -336,8 +336,7 @@ ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < NEW_NAME_TRIES && handle == INVALID_HANDLE_VALUE; attempt++)
     {
-        snprintf(newName, newNameSize, "%s.%lu-%d%s", path, static_cast<unsigned long>(GetCurrentProcessId()),
-                 attempt, NEW_NAME_SUFFIX);
+        ScoreFileNewName(newName, newNameSize, path, static_cast<long>(GetCurrentProcessId()), attempt);
         handle = OpenName(newName, GENERIC_WRITE, CREATE_NEW);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
         {
@@ -415,7 +414,7 @@ void RemoveLeftoverScoreFiles(const char *path)
         return; // the game's file is always in the working folder
     }
     char pattern[MAX_PATH_CHARACTERS];
-    snprintf(pattern, sizeof pattern, "%s.*%s", path, NEW_NAME_SUFFIX);
+    snprintf(pattern, sizeof pattern, NEW_NAME_PATTERN, path);
     WIN32_FIND_DATAA entry = {};
     HANDLE search = FindFirstFileA(pattern, &entry);
     if (search == INVALID_HANDLE_VALUE)
@@ -424,7 +423,7 @@ void RemoveLeftoverScoreFiles(const char *path)
     }
     do
     {
-        const long owner = ScoreFileLeftoverOwner(entry.cFileName, path, NEW_NAME_SUFFIX);
+        const long owner = ScoreFileNewNameOwner(entry.cFileName, path);
         const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
         if (owner <= 0 || static_cast<DWORD>(owner) == GetCurrentProcessId() ||
             (entry.dwFileAttributes & notPlain) != 0)

@@ -13,6 +13,9 @@ import tempfile
 # What a Windows build cannot do, so its test does not apply there.
 SKIPS = {
     "test_a_fifo_named_like_the_file_does_not_block_start_up": "Windows has no FIFOs",
+    "test_a_lock_held_by_another_program_never_stalls_the_window": (
+        "the test holds a Linux flock, which no Windows program sees; the Windows lock's waits are unit tests"
+    ),
     "test_closed_standard_descriptors_are_opened_on_dev_null_and_the_game_answers": (
         "Windows programs have no numbered standard descriptors to close"
     ),
