@@ -160,7 +160,7 @@ void FreePresent(void)
 void RequestWholeWindowPresent(void)
 {
     present.wholeWindow = true;
-    RequestFullPresent();
+    RequestWholePicture(PRESENT_READER);
 }
 
 // Sends the changed rectangles (or the whole window, when its surface is new or its content was lost).
@@ -186,7 +186,7 @@ void PresentPicture(SDL_Window *window)
         present.wholeWindow = false;
     }
     const PictureRect *changed = nullptr;
-    const int changedCount = TakeChangedRects(&changed);
+    const int changedCount = TakeChangedRects(PRESENT_READER, &changed);
     for (int i = 0; i < changedCount; ++i)
     {
         SDL_Rect from = ClipToSurface(SDL_Rect{changed[i].x, changed[i].y, changed[i].w, changed[i].h},
