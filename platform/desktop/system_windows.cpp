@@ -178,3 +178,12 @@ void OpenClosedStandardDescriptors(void)
         }
     }
 }
+
+// Windows has no file-size limit signal: a write past what the disk takes simply fails.
+void IgnoreFileSizeSignal(void)
+{
+}
+
+void RestoreFileSizeSignal(void)
+{
+}
