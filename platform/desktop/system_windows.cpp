@@ -108,24 +108,55 @@ FILE *OpenRegularFileForReading(const char *fileName)
     return file;
 }
 
-// _O_EXCL makes the check for an existing file and the creation one step.
+// The errno of a failed CreateFileA, as the callers word their warnings by it.
+static int ErrnoOfCreate(DWORD error)
+{
+    switch (error)
+    {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    default:
+        return EIO;
+    }
+}
+
+// CREATE_NEW makes the check for an existing file and the creation one step; the handle is not
+// inheritable, and the C runtime's stream over it writes bytes as they are.
 FILE *CreateNewFile(const char *fileName)
 {
-    const int fd =
-        _open(fileName, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
+    HANDLE handle = CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
     {
+        errno = ErrnoOfCreate(GetLastError());
         return nullptr;
     }
-    FILE *file = _fdopen(fd, "wb");
-    if (file == nullptr)
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    FILE *file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (file != nullptr)
     {
-        const int why = errno;
-        _close(fd);
-        _unlink(fileName); // ours: created exclusively above
-        errno = why;
+        return file;
     }
-    return file;
+    if (fd >= 0)
+    {
+        _close(fd); // closes the handle too
+    }
+    else
+    {
+        CloseHandle(handle);
+    }
+    DeleteFileA(fileName); // ours: created exclusively above
+    errno = ENOMEM;
+    return nullptr;
 }
 
 // Windows has no pwrite for C runtime files: the write goes to the offset, then the position goes back to
@@ -180,10 +211,6 @@ void OpenClosedStandardDescriptors(void)
 }
 
 // Windows has no file-size limit signal: a write past what the disk takes simply fails.
-void IgnoreFileSizeSignal(void)
-{
-}
+void IgnoreFileSizeSignal(void) {}
 
-void RestoreFileSizeSignal(void)
-{
-}
+void RestoreFileSizeSignal(void) {}
