@@ -6,6 +6,8 @@ if(NOT WIN32)
 endif()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# Every program here has its own main: SDL.h must not rename it for SDL's WinMain.
+add_compile_definitions(SDL_MAIN_HANDLED)
 # M_PI and its kin, which glibc gives by default and mingw-w64 only when asked.
 add_compile_definitions(_USE_MATH_DEFINES)
 # winpthreads is linked whole and first: libstdc++'s threads need it, and gcc would otherwise take its DLL.

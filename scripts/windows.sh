@@ -52,7 +52,8 @@ windows_build() {
     local tree="$1"
     shift
     cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64-x86_64.cmake" \
-        -DKORVANDEL_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+        -DKORVANDEL_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_TESTS=ON \
+        -DKORVANDEL_BENCH=ON "$@" >/dev/null
     cmake --build "$tree" -j "$jobs"
 }
 windows_build "$out/layer" -DKORVANDEL_BACKEND=PLATFORM
