@@ -114,10 +114,12 @@ echo "-- Windows libraries: SDL2"
 sdl2="$(unpack libsdl2)"
 licence SDL2 "$sdl2/LICENSE.txt"
 cmake_build "$sdl2" "$work/sdl2-build" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
-# Its pkg-config file would give every program linking SDL its WinMain (SDL2main) and the GUI subsystem;
-# the game has its own main and chooses its subsystem itself, and the tests are console programs.
-sed -i 's/-lmingw32 -mwindows -lSDL2main //' "$prefix/lib/pkgconfig/sdl2.pc"
+# Its pkg-config file would rename every main to SDL_main and give the program SDL's WinMain (SDL2main) and
+# the GUI subsystem; the game has its own main and chooses its subsystem itself, the tests are console
+# programs.
+sed -i -e 's/-lmingw32 -mwindows -lSDL2main //' -e 's/ -Dmain=SDL_main//' "$prefix/lib/pkgconfig/sdl2.pc"
 grep -q '^Libs: -L${libdir} *-lSDL2 *$' "$prefix/lib/pkgconfig/sdl2.pc"
+! grep -q 'SDL_main' "$prefix/lib/pkgconfig/sdl2.pc"
 
 # GoogleTest, for the unit tests run under wine: Debian ships its source for building it anywhere.
 echo "-- Windows libraries: GoogleTest"
