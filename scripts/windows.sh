@@ -95,6 +95,7 @@ if [ "$mode" = bench ]; then
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM >/dev/null
     cmake --build build-test -j "$jobs" --target bench_pacing bench_startup_game
     python3 tools/windows/bench_wine.py build-test/bench "$out/layer" "$out/raylib"
+    exit 0
 fi
 
 # --- The tests under wine: every test that applies, in both trees, then the game from the unpacked zip ---
