@@ -214,3 +214,18 @@ void OpenClosedStandardDescriptors(void)
 void IgnoreFileSizeSignal(void) {}
 
 void RestoreFileSizeSignal(void) {}
+
+// Windows sends no hang-up: a GUI program hears of the end of the session as a window message, which SDL
+// turns into the same quit as the close button.
+void CatchHangup(void)
+{
+}
+
+bool HangupCaught(void)
+{
+    return false;
+}
+
+void ReleaseHangup(void)
+{
+}
