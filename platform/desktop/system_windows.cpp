@@ -217,15 +217,11 @@ void RestoreFileSizeSignal(void) {}
 
 // Windows sends no hang-up: a GUI program hears of the end of the session as a window message, which SDL
 // turns into the same quit as the close button.
-void CatchHangup(void)
-{
-}
+void CatchHangup(void) {}
 
 bool HangupCaught(void)
 {
     return false;
 }
 
-void ReleaseHangup(void)
-{
-}
+void ReleaseHangup(void) {}
