@@ -1,6 +1,7 @@
 """Runs the real game in a real X window on a private Xvfb server, drives it with xdotool and reads the
 window back with screenshots. Each test gets its own server and its own play folder."""
 
+import importlib
 import os
 import shutil
 import subprocess
@@ -131,18 +132,26 @@ class GameTest(unittest.TestCase):
             )
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            found = self.xdotool("search", "--name", TITLE, check=False)
-            if found.strip():
-                self.window = found.split()[0]
+            found = self.find_window()
+            if found:
+                self.window = found
                 time.sleep(0.3)  # let it present a few frames
                 return self.window
             self.assertIsNone(self.game.poll(), "the game exited early:\n" + self.log())
             time.sleep(0.05)
-        windows = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True)
         self.fail(
-            "no window titled %r appeared.\nThe game's log:\n%s\nThe windows:\n%s%s"
-            % (TITLE, self.log(), windows.stdout, windows.stderr)
+            "no window titled %r appeared.\nThe game's log:\n%s\nThe windows:\n%s" % (TITLE, self.log(), self.windows())
         )
+
+    def find_window(self):
+        """The game's window id, or None while there is none."""
+        found = self.xdotool("search", "--name", TITLE, check=False)
+        return found.split()[0] if found.strip() else None
+
+    def windows(self):
+        """The display's windows, described for a failure's message."""
+        windows = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True)
+        return windows.stdout + windows.stderr
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -235,6 +244,14 @@ def save_evidence(picture, name):
             raise ValueError("E2E_SCREENSHOTS must be an absolute folder, not %r" % folder)
         os.makedirs(folder, exist_ok=True)
         picture.save_png(os.path.join(folder, name))
+
+
+# Other display systems run the same tests: KORVANDEL_E2E_MODE names a module whose mode_game_test(GameTest)
+# gives a GameTest that reaches its display its own way.
+MODES = {"wayland": "harness_wayland"}
+_mode = os.environ.get("KORVANDEL_E2E_MODE", "")
+if _mode:
+    GameTest = importlib.import_module(MODES[_mode]).mode_game_test(GameTest)
 
 
 def main():
