@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
-# platform layer, end-to-end tests in a real X window (Xvfb), the unit and platform tests again under
+# platform layer, end-to-end tests in a real X window (Xvfb), the same on Wayland (headless sway, its own
+# stage), the unit and platform tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
 # built from its release source, the web build in headless Chromium, and a short smoke run of the
 # benchmarks of both builds.
@@ -34,7 +35,15 @@ fi
 # The tests check the built-in layer, so it is the backend here even where raylib is installed.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM >/dev/null
 cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs" -LE e2e-wayland
+
+# The game's end-to-end tests, and what the layer promises there, on Wayland: headless sway run as an
+# ordinary user (as root, the tests make one and remove it), with a virtual pointer on its seat.
+if [ -n "$(ctest --test-dir build-test -N -L e2e-wayland | grep -E '^ +Test +#')" ]; then
+    ctest --test-dir build-test --output-on-failure -j "$jobs" -L e2e-wayland
+else
+    echo "-- the Wayland end-to-end tests were not configured (see cmake's warning above); skipped" >&2
+fi
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null
@@ -47,7 +56,7 @@ if [ "$test_raylib" != 0 ]; then
     cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB \
         -DKORVANDEL_RAYLIB_SOURCE="$(realpath "$raylib_archive")" >/dev/null
     cmake --build build-raylib -j "$jobs"
-    ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
+    ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L '^e2e$'
     [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
 fi
 

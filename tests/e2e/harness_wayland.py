@@ -6,8 +6,9 @@ sway, with a name nobody else uses, and removes it afterwards; it removes only w
 user, checked by name and uid before userdel, and its runtime folder. The game and the tools run as the
 caller and reach sway's socket by its path.
 
-Also a command: harness_wayland.py [--pointer CLIENT] -- COMMAND... runs COMMAND with the session's
-environment (the benchmarks' Wayland runs) and exits with its status."""
+Also a command: harness_wayland.py [--pointer CLIENT] [--cpu-of-sway FILE] -- COMMAND... runs COMMAND with
+the session's environment (the benchmarks' Wayland runs) and exits with its status; FILE gets the seconds of
+CPU sway used meanwhile."""
 
 import ctypes
 import json
@@ -292,18 +293,30 @@ def mode_game_test(base):
     return WaylandGameTest
 
 
+def cpu_seconds(pid):
+    """User plus system CPU seconds the process has used so far, from /proc."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def run_command(argv):
-    """harness_wayland.py [--pointer CLIENT] -- COMMAND...: COMMAND's status, run inside a session."""
-    pointer = None
-    if argv[:1] == ["--pointer"]:
-        pointer, argv = argv[1], argv[2:]
+    """harness_wayland.py [--pointer CLIENT] [--cpu-of-sway FILE] -- COMMAND...: COMMAND's status."""
+    options = {"--pointer": None, "--cpu-of-sway": None}
+    while argv[:1] and argv[0] in options and len(argv) > 1:
+        options[argv[0]], argv = argv[1], argv[2:]
     if argv[:1] != ["--"] or len(argv) < 2:
-        sys.stderr.write("usage: harness_wayland.py [--pointer CLIENT] -- COMMAND...\n")
+        sys.stderr.write("usage: harness_wayland.py [--pointer CLIENT] [--cpu-of-sway FILE] -- COMMAND...\n")
         return 2
-    session = SwaySession(pointer)
+    session = SwaySession(options["--pointer"])
     try:
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        return subprocess.run(argv[1:], env=dict(env, **session.env)).returncode
+        before = cpu_seconds(session.sway.pid)
+        status = subprocess.run(argv[1:], env=dict(env, **session.env)).returncode
+        if options["--cpu-of-sway"]:
+            with open(options["--cpu-of-sway"], "w") as out:
+                out.write("%.3f\n" % (cpu_seconds(session.sway.pid) - before))
+        return status
     finally:
         session.stop()
 
