@@ -209,18 +209,19 @@ run_on_wayland() {
     fi
     echo "-- the same on Wayland: headless sway, SDL_VIDEODRIVER=wayland"
     echo
-    local session=("$bench_dir/wayland_session" --cpu-of-sway "$work/wayland.sway" --)
-    [ -x "$bench_dir/wayland_latency" ] && session=("$bench_dir/wayland_session" --pointer
-        "$bench_dir/virtual_pointer" --cpu-of-sway "$work/wayland.sway" --)
-    run_keeping "$work/wayland.pacing" "${session[@]}" "$bench_dir/pacing" "${pacing_args[@]}"
+    run_keeping "$work/wayland.pacing" "$bench_dir/wayland_session" --cpu-of-sway "$work/wayland.sway" -- \
+        "$bench_dir/pacing" "${pacing_args[@]}"
     awk -v s="$(cat "$work/wayland.sway" 2>/dev/null)" -v n="$frames" \
         'BEGIN { if (s == "") print "-"; else printf "%.3f\n", 1000 * s / n }' >"$work/wayland.xvfb"
     echo "-- sway during pacing: $(cat "$work/wayland.xvfb") ms cpu per frame"
     echo
     run_keeping "$work/wayland.startup" "$bench_dir/wayland_session" -- "$bench_dir/startup" "${startup_args[@]}"
     if [ -x "$bench_dir/wayland_latency" ]; then
-        run_keeping "$work/wayland.latency" "$bench_dir/wayland_session" --pointer "$bench_dir/virtual_pointer" -- \
-            "$bench_dir/wayland_latency" "${latency_args[@]}"
+        # Until the game commits the picture: the X11 figure also holds the X server's showing it.
+        run_keeping "$work/wayland.latency" "$bench_dir/wayland_session" -- "$bench_dir/wayland_latency" \
+            "${latency_args[@]}"
+    else
+        echo "-- wayland_latency was not set up (no virtual-pointer client): skipped"
     fi
 }
 

@@ -1,6 +1,8 @@
 // virtual_pointer.c: holds a virtual pointer on a wlroots compositor's seat, so that a headless seat,
 // which has no input devices, has a pointer that `swaymsg seat seat0 cursor ...` moves and clicks.
 // Prints "ready" once the compositor has the pointer; lets it go and exits when standard input closes.
+// A line "move X Y W H" on standard input puts the pointer at (X, Y) of a W x H layout at once (the
+// latency benchmark's jumps).
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -60,6 +62,7 @@ int main(void)
     struct zwlr_virtual_pointer_v1 *pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals.manager, globals.seat);
     wl_display_roundtrip(display);
+    setvbuf(stdin, NULL, _IONBF, 0); // every line read as it comes: poll sees none waiting in a buffer
     printf("ready\n");
     fflush(stdout);
 
@@ -82,10 +85,16 @@ int main(void)
         }
         if (fds[1].revents)
         {
-            char chunk[64];
-            if (read(STDIN_FILENO, chunk, sizeof chunk) <= 0)
+            char line[128];
+            if (fgets(line, sizeof line, stdin) == NULL)
             {
                 break;
+            }
+            unsigned x, y, w, h;
+            if (sscanf(line, "move %u %u %u %u", &x, &y, &w, &h) == 4)
+            {
+                zwlr_virtual_pointer_v1_motion_absolute(pointer, 0, x, y, w, h);
+                zwlr_virtual_pointer_v1_frame(pointer);
             }
         }
     }
