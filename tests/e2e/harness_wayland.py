@@ -267,14 +267,13 @@ def mode_game_test(base):
             self.session.swaymsg("seat", "seat0", "cursor", "release", "button1")
 
         def key(self, name):
+            """A key, held about 50 ms; "ctrl+F12" holds the modifiers around it, as xdotool's names do."""
+            *modifiers, key = name.split("+")
             # wtype's keyboard is new to the compositor each time: give it a moment to be set up before the
             # key, and to stay after it, or the key never lands.
-            subprocess.run(
-                ["wtype", "-s", "300", "-P", name, "-s", "50", "-p", name, "-s", "300"],
-                env=self.env,
-                check=True,
-                timeout=20,
-            )
+            typed = ["-s", "300"] + [a for m in modifiers for a in ("-M", m)]
+            typed += ["-P", key, "-s", "50", "-p", key] + [a for m in modifiers for a in ("-m", m)] + ["-s", "300"]
+            subprocess.run(["wtype", *typed], env=self.env, check=True, timeout=20)
 
         def screenshot(self):
             left, top, width, height = self.window_origin()
