@@ -145,10 +145,10 @@ row() {
 
 # Prints each build's figures beside the built-in layer's.
 side_by_side() {
-    local builds=(builtin) header=("built-in layer")
+    local builds=(builtin) header=("built-in layer, X11")
     if [ -s "$work/wayland.pacing" ]; then
         builds+=(wayland)
-        header+=("built-in on Wayland")
+        header+=("built-in, Wayland")
     fi
     if [ -n "$raylib_dir" ]; then
         builds+=(raylib)
