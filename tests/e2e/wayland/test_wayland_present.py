@@ -1,10 +1,14 @@
-"""What only our layer promises on Wayland: the picture goes through shared-memory buffers of its own, and
-where those cannot be made (here: a file-size limit below the buffers' size), one INFO line says so and
-the game still shows, through SDL's OpenGL framebuffer."""
+"""What only our layer promises on Wayland: it opens there natively wherever SDL picks Wayland, and stays on
+X11 where SDL picks X11; the picture goes through shared-memory buffers of its own, and where those cannot
+be made (here: a file-size limit below the buffers' size), one INFO line says so and the game still shows,
+through SDL's OpenGL framebuffer."""
 
 import os
+import re
 import stat
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 
@@ -40,6 +44,59 @@ class WaylandPresentTest(GameTest):
                 self.key("Escape")
                 self.assertEqual(self.wait_exit(), 0)
                 self.assertEqual(self.log().count(FALLBACK_LINE), 1 if fallback else 0, self.log())
+
+    def test_the_driver_is_the_one_sdl_picks(self):
+        # SDL tries X11 first, then Wayland, unless SDL_VIDEODRIVER names one.
+        cases = [
+            # (SDL_VIDEODRIVER, an X display too, the video the window opens with)
+            ("wayland", True, "wayland"),
+            (None, False, "wayland"),
+            (None, True, "x11"),
+        ]
+        for driver, x_display, expected in cases:
+            with self.subTest(driver=driver, x_display=x_display):
+                env = {k: v for k, v in self.env.items() if k not in ("SDL_VIDEODRIVER", "DISPLAY")}
+                if driver:
+                    env["SDL_VIDEODRIVER"] = driver
+                if x_display:
+                    env["DISPLAY"] = self.x_display()
+                self.assertEqual(self.opened_video(env), expected)
+
+    def opened_video(self, env):
+        """The video driver the game's window opened with, as its log says; the game is ended after."""
+        log_path = os.path.join(self.folder, "driver.log")
+        with open(log_path, "w") as log:
+            game = subprocess.Popen([GameTest.binary], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and game.poll() is None:
+                with open(log_path) as log:
+                    opened = re.search(r"Window opened: 800 x 800, (\w+) video", log.read())
+                if opened:
+                    return opened.group(1)
+                time.sleep(0.05)
+            with open(log_path) as log:
+                self.fail("the window did not open:\n" + log.read())
+        finally:
+            game.kill()
+            game.wait()
+
+    def x_display(self):
+        """An Xvfb of this test's own, started once; its display name."""
+        if getattr(self, "xvfb_display", None) is None:
+            read_end, write_end = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x1024x24", "-nolisten", "tcp"],
+                pass_fds=[write_end],
+                stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL,
+            )
+            self.addCleanup(xvfb.wait)
+            self.addCleanup(xvfb.terminate)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                self.xvfb_display = ":" + pipe.readline().strip()
+        return self.xvfb_display
 
     def limited_launcher(self, limit):
         path = os.path.join(self.folder, "limited-launcher")
