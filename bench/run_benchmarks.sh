@@ -140,7 +140,10 @@ figures() {
 
 # One row of the side-by-side table: the measure, then the figure of each build.
 row() {
-    printf "  %-40s %-22s %s\n" "$1" "$2" "${3:-}"
+    printf "  %-40s" "$1"
+    shift
+    printf " %-22s" "$@"
+    printf "\n"
 }
 
 # Prints each build's figures beside the built-in layer's.
