@@ -23,8 +23,6 @@ import sys
 import tempfile
 import time
 
-from harness import TITLE, Picture
-
 USER_PREFIX = "korvandel-sway-"
 SWAY_CONFIG = """\
 xwayland disable
@@ -214,6 +212,8 @@ def write_blank_cursor_theme(folder):
 
 def mode_game_test(base):
     """The GameTest of the Wayland mode: the same tests, reaching sway instead of an X server."""
+    from harness import TITLE, Picture  # here: harness imports this module while it loads
+
 
     class WaylandGameTest(base):
         def start_display(self):
