@@ -1,20 +1,19 @@
 // wayland_present.cpp: the picture's changed tiles, copied into wl_shm buffers on the window's surface.
 //
 // The compositor reads a buffer after it is committed and says when it is done with it (release), so a
-// frame is written only into a released buffer, never into one on screen. With several buffers in turn, a
-// buffer's content is some frames old when it comes round again: each buffer keeps the set of tiles that
-// changed since it was last written ("stale"), and only those are copied, never the unchanged rest. The
-// compositor is told of exactly what changed since the last commit ("unsent"), through damage_buffer.
+// frame is written only into a released buffer, never into one on screen. With several buffers in turn,
+// buffer_tiles.h keeps which tiles each one lacks, and only those are copied, never the unchanged rest; the
+// compositor is told of exactly what changed since the last commit, through damage_buffer.
 //
 // Our objects live on an event queue of our own, so SDL's event handling never dispatches their events
 // and ours never dispatches SDL's; SDL reads the connection in its event pump, and the releases wait on
 // our queue until a present looks at them.
 
 #include "wayland_present.h"
+#include "buffer_tiles.h"
 
 #include <SDL_syswm.h>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,8 +22,7 @@
 namespace
 {
 
-constexpr int BUFFERS = 3;    // one shown, one the compositor may still read, one to write
-constexpr int TILE_SIZE = 16; // pixels per side of a tracked tile, as the picture tracks them
+constexpr int BUFFERS = 3; // one shown, one the compositor may still read, one to write
 constexpr int BYTES_PER_PIXEL = 4;
 
 struct Buffer
@@ -32,8 +30,7 @@ struct Buffer
     wl_buffer *buffer;
     SDL_Surface *surface; // the buffer's pixels, for SDL's blits (owns nothing)
     uint32_t *pixels;
-    bool busy;      // committed and not yet released
-    uint8_t *stale; // per tile: differs from the picture
+    bool busy; // committed and not yet released
 };
 
 struct WaylandPresent
@@ -49,10 +46,8 @@ struct WaylandPresent
     void *memory;
     size_t memorySize;
     Buffer buffers[BUFFERS];
-    int acquired;    // the buffer being written, or -1
-    uint8_t *unsent; // per tile: changed since the last commit
-    int tilesX;
-    int tilesY;
+    int acquired; // the buffer being written, or -1
+    BufferTiles tiles;
     int width;
     int height;
     bool damageBuffer; // the surface knows damage_buffer (version 4), else damage in surface units
@@ -79,48 +74,6 @@ void HandleRelease(void *data, wl_buffer *)
 
 const wl_buffer_listener BUFFER_LISTENER = {HandleRelease};
 
-// Marks every tile that [x, x + w) x [y, y + h) touches in `tiles`.
-void MarkTiles(uint8_t *tiles, int x, int y, int w, int h)
-{
-    if (w <= 0 || h <= 0)
-    {
-        return;
-    }
-    const int tx1 = SDL_min((x + w - 1) / TILE_SIZE, wayland.tilesX - 1);
-    const int ty1 = SDL_min((y + h - 1) / TILE_SIZE, wayland.tilesY - 1);
-    for (int ty = SDL_max(y, 0) / TILE_SIZE; ty <= ty1; ++ty)
-    {
-        memset(tiles + ty * wayland.tilesX + SDL_max(x, 0) / TILE_SIZE, 1,
-               (size_t)(tx1 - SDL_max(x, 0) / TILE_SIZE + 1));
-    }
-}
-
-// Calls `use` with each horizontal run of marked tiles, as a pixel rectangle clipped to the picture, and
-// clears the marks.
-template <typename Use> void TakeTileRuns(uint8_t *tiles, Use use)
-{
-    for (int ty = 0; ty < wayland.tilesY; ++ty)
-    {
-        uint8_t *row = tiles + ty * wayland.tilesX;
-        for (int tx = 0; tx < wayland.tilesX;)
-        {
-            if (row[tx] == 0)
-            {
-                ++tx;
-                continue;
-            }
-            const int first = tx;
-            while (tx < wayland.tilesX && row[tx] != 0)
-            {
-                row[tx++] = 0;
-            }
-            const int x = first * TILE_SIZE;
-            const int y = ty * TILE_SIZE;
-            use(x, y, SDL_min(tx * TILE_SIZE, wayland.width) - x, SDL_min(y + TILE_SIZE, wayland.height) - y);
-        }
-    }
-}
-
 // Makes the memory and the buffers over it; false if any of it fails.
 bool MakeBuffers(void)
 {
@@ -138,7 +91,6 @@ bool MakeBuffers(void)
         return false;
     }
     wayland.pool = wl_shm_create_pool(wayland.shm, wayland.fd, (int32_t)wayland.memorySize);
-    const size_t tiles = (size_t)wayland.tilesX * (size_t)wayland.tilesY;
     for (int i = 0; i < BUFFERS; ++i)
     {
         Buffer &buffer = wayland.buffers[i];
@@ -149,25 +101,22 @@ bool MakeBuffers(void)
         buffer.surface =
             SDL_CreateRGBSurfaceWithFormatFrom(buffer.pixels, wayland.width, wayland.height, 32,
                                                wayland.width * BYTES_PER_PIXEL, SDL_PIXELFORMAT_RGB888);
-        buffer.stale = (uint8_t *)malloc(tiles);
-        if (buffer.buffer == nullptr || buffer.surface == nullptr || buffer.stale == nullptr)
+        if (buffer.buffer == nullptr || buffer.surface == nullptr)
         {
             return false;
         }
-        memset(buffer.stale, 1, tiles); // nothing written yet
         wl_buffer_add_listener(buffer.buffer, &BUFFER_LISTENER, &buffer);
     }
-    wayland.unsent = (uint8_t *)calloc(tiles, 1);
-    return wayland.unsent != nullptr;
+    return InitBufferTiles(&wayland.tiles, wayland.width, wayland.height, BUFFERS);
 }
 
 // Copies the picture's pixels in the rectangle into the buffer.
-void CopyFromPicture(const Buffer &buffer, const PictureView &view, int x, int y, int w, int h)
+void CopyFromPicture(const Buffer &buffer, const PictureView &view, const PictureRect &rect)
 {
-    for (int row = y; row < y + h; ++row)
+    for (int row = rect.y; row < rect.y + rect.h; ++row)
     {
-        memcpy(buffer.pixels + (size_t)row * (size_t)wayland.width + x,
-               view.pixels + (size_t)row * (size_t)view.pitch + x, (size_t)w * BYTES_PER_PIXEL);
+        memcpy(buffer.pixels + (size_t)row * (size_t)wayland.width + rect.x,
+               view.pixels + (size_t)row * (size_t)view.pitch + rect.x, (size_t)rect.w * BYTES_PER_PIXEL);
     }
 }
 
@@ -200,8 +149,6 @@ bool InitWaylandPresent(SDL_Window *window)
     wayland.acquired = -1;
     wayland.width = view.width;
     wayland.height = view.height;
-    wayland.tilesX = (view.width + TILE_SIZE - 1) / TILE_SIZE;
-    wayland.tilesY = (view.height + TILE_SIZE - 1) / TILE_SIZE;
     wayland.damageBuffer =
         wl_proxy_get_version((wl_proxy *)wayland.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     wayland.queue = wl_display_create_queue(wayland.display);
@@ -238,8 +185,8 @@ void FreeWaylandPresent(void)
         {
             SDL_FreeSurface(buffer.surface);
         }
-        free(buffer.stale);
     }
+    FreeBufferTiles(&wayland.tiles);
     if (wayland.pool != nullptr)
     {
         wl_shm_pool_destroy(wayland.pool);
@@ -284,12 +231,7 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count)
     }
     for (int i = 0; i < count; ++i)
     {
-        const PictureRect &rect = changed[i];
-        MarkTiles(wayland.unsent, rect.x, rect.y, rect.w, rect.h);
-        for (Buffer &buffer : wayland.buffers)
-        {
-            MarkTiles(buffer.stale, rect.x, rect.y, rect.w, rect.h);
-        }
+        NoteTilesChanged(&wayland.tiles, changed[i].x, changed[i].y, changed[i].w, changed[i].h);
     }
     wl_display_dispatch_queue_pending(wayland.display, wayland.queue); // the releases SDL's pump read
     wayland.acquired = -1;
@@ -302,12 +244,16 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count)
     }
     if (wayland.acquired < 0)
     {
-        return nullptr; // all on screen or being read: this frame's changes wait in stale and unsent
+        return nullptr; // all on screen or being read: this frame's changes wait in the tiles
     }
     Buffer &buffer = wayland.buffers[wayland.acquired];
     const PictureView view = GetPictureView();
-    TakeTileRuns(buffer.stale,
-                 [&](int x, int y, int w, int h) { CopyFromPicture(buffer, view, x, y, w, h); });
+    const PictureRect *stale = nullptr;
+    const int staleCount = TakeStaleRects(&wayland.tiles, wayland.acquired, &stale);
+    for (int i = 0; i < staleCount; ++i)
+    {
+        CopyFromPicture(buffer, view, stale[i]);
+    }
     return buffer.surface;
 }
 
@@ -321,25 +267,25 @@ void CommitWaylandBuffer(const SDL_Rect *drawn, int count)
     Buffer &buffer = wayland.buffers[wayland.acquired];
     for (int i = 0; i < count; ++i)
     {
-        MarkTiles(wayland.unsent, drawn[i].x, drawn[i].y, drawn[i].w, drawn[i].h);
-        MarkTiles(buffer.stale, drawn[i].x, drawn[i].y, drawn[i].w, drawn[i].h); // differs from the picture
+        NoteDrawnOverPicture(&wayland.tiles, wayland.acquired, drawn[i].x, drawn[i].y, drawn[i].w,
+                             drawn[i].h);
     }
-    bool any = false;
-    TakeTileRuns(wayland.unsent,
-                 [&](int x, int y, int w, int h)
-                 {
-                     // Without a buffer scale or transform of ours, surface and buffer units agree.
-                     if (wayland.damageBuffer)
-                     {
-                         wl_surface_damage_buffer(wayland.surface, x, y, w, h);
-                     }
-                     else
-                     {
-                         wl_surface_damage(wayland.surface, x, y, w, h);
-                     }
-                     any = true;
-                 });
-    if (any)
+    const PictureRect *unsent = nullptr;
+    const int unsentCount = TakeUnsentRects(&wayland.tiles, &unsent);
+    for (int i = 0; i < unsentCount; ++i)
+    {
+        // Without a buffer scale or transform of ours, surface and buffer units agree.
+        const PictureRect &r = unsent[i];
+        if (wayland.damageBuffer)
+        {
+            wl_surface_damage_buffer(wayland.surface, r.x, r.y, r.w, r.h);
+        }
+        else
+        {
+            wl_surface_damage(wayland.surface, r.x, r.y, r.w, r.h);
+        }
+    }
+    if (unsentCount > 0)
     {
         wl_surface_attach(wayland.surface, buffer.buffer, 0, 0);
         wl_surface_commit(wayland.surface);
