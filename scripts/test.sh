@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
-# platform layer, end-to-end tests in a real X window (Xvfb), the same on Wayland (headless sway, its own
-# stage), the unit and platform tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
+# platform layer, end-to-end tests in a real X window (Xvfb), the same on Wayland (headless sway, a stage of
+# its own), the unit and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
 # built from its release source, the web build in headless Chromium, and a short smoke run of the
 # benchmarks of both builds.
 #   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
@@ -56,7 +55,7 @@ if [ "$test_raylib" != 0 ]; then
     cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB \
         -DKORVANDEL_RAYLIB_SOURCE="$(realpath "$raylib_archive")" >/dev/null
     cmake --build build-raylib -j "$jobs"
-    ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L '^e2e$'
+    ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
     [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
 fi
 
