@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
 # platform layer, end-to-end tests in a real X window (Xvfb), the same on Wayland (headless sway, a stage of
-# its own), the unit and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
-# built from its release source, the web build in headless Chromium, and a short smoke run of the
-# benchmarks of both builds.
+# its own), the unit and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# game's end-to-end tests again on the real raylib 4.5 built from its release source, the web build in
+# headless Chromium, and a short smoke run of the benchmarks of both builds.
 #   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
 #                             ../shared/third_party/raylib-4.5.0.tar.gz)
 #   KORVANDEL_TEST_RAYLIB     1: the raylib run is required (CI); 0: skipped; unset: run when the archive is there
