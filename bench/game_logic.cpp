@@ -42,22 +42,20 @@ static GameState FullRingState(void)
         hazard.speed = LAYOUT_SPEED;
         hazard.active = 1;
     }
-    state.nextSlot = MAX_HAZARDS - 1;
+    state.lastSpawnSlot = MAX_HAZARDS - 1;
     return state;
 }
 
-// One frame's rules in the order main.cpp's UpdateFrame runs them (keep the two alike), without music,
-// input or drawing; true if the player was hit.
+// The player never clicks: the rules ask only while Waiting, and a hit ends the layout's test anyway.
+static bool NeverPressed(void)
+{
+    return false;
+}
+
+// One frame's rules, exactly as the game runs them, without music or drawing; true if the player was hit.
 static bool LogicFrame(GameState *state)
 {
-    UpdateDifficulty(state);
-    state->player.position = PLAYER_POSITION;
-    if (state->frameCount % state->spawnInterval == 0)
-    {
-        SpawnHazard(state);
-    }
-    MoveHazards(state);
-    return PlayerHit(state);
+    return UpdateGame(state, FrameInput{PLAYER_POSITION, NeverPressed});
 }
 
 // Runs RESET_FRAMES whole logic frames from the layout and tells whether every slot stayed in flight and
@@ -172,7 +170,7 @@ static void BM_PlayerHit(benchmark::State &bench)
 }
 BENCHMARK(BM_PlayerHit);
 
-// A whole frame's logic: difficulty, the spawn when one is due, the move and the hit test.
+// A whole frame's logic: difficulty, the cursor, the spawn when one is due, the move and the hit test.
 static void BM_LogicFrame(benchmark::State &bench)
 {
     if (!CheckLayout(bench))

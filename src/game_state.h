@@ -18,7 +18,10 @@
 
 #include <stdint.h>
 
-#define MAX_HAZARDS 200 // slots in the hazard ring; more than can ever be in flight at once
+static constexpr int32_t MAX_HAZARDS =
+    200;                                 // slots in the hazard ring; more than can ever be in flight at once
+static constexpr int SCREEN_WIDTH = 800; // the window, and the far spawn edges of the field
+static constexpr int SCREEN_HEIGHT = 800;
 
 // Stored as these integers; Waiting is both the title screen and the screen after a game.
 enum PlayState : int32_t
@@ -55,9 +58,10 @@ struct GameState
     float pointsPerHazard = 0.0f; // added to score for each hazard that escapes
     float score = 0.0f;           // the game in progress, or the last game's while Waiting
     int32_t highScore = 0;        // best whole score, kept in hs.txt
-    // hs.txt exists but could not be read, so this run must never replace it: it may hold a better score.
+    // hs.txt was there but could not be read when last tried, so it was kept: it may hold a better score.
     bool keepHighScoreFile = false;
-    int32_t nextSlot = -1; // ring slot of the latest spawn; -1 before the first
+    bool highScoreUnsaved = false; // a finished game's save waits for another program to let go of hs.txt
+    int32_t lastSpawnSlot = -1;    // ring slot of the latest spawn; -1 before the first
     Player player;
     Hazard hazards[MAX_HAZARDS] = {};
 };

@@ -7,8 +7,6 @@
 
 #include "gameplay.h"
 
-#include "high_score.h"
-
 #include <math.h>
 
 // Difficulty schedule.
@@ -22,9 +20,34 @@ static constexpr double MAX_POINTS_PER_HAZARD = 6.0;     // reached 476 s into a
 
 // Hazards.
 static constexpr float HAZARD_RADIUS = 20.0f;
-static constexpr float FAR_EDGE = 800.0f;  // the bottom and right spawn edges, the window's size
+static constexpr float FAR_EDGE_X = static_cast<float>(SCREEN_WIDTH);  // the right spawn edge
+static constexpr float FAR_EDGE_Y = static_cast<float>(SCREEN_HEIGHT); // the bottom spawn edge
 static constexpr float FIELD_MIN = -50.0f; // a hazard whose centre passes beyond these has left the field
 static constexpr float FIELD_MAX = 850.0f;
+
+bool UpdateGame(GameState *state, FrameInput input)
+{
+    if (state->playState == Playing)
+    {
+        UpdateDifficulty(state);
+    }
+    state->player.position = input.mouse;
+    if (state->frameCount % state->spawnInterval == 0 && state->playState == Playing)
+    {
+        SpawnHazard(state);
+    }
+    MoveHazards(state);
+    bool ended = PlayerHit(state);
+    if (ended)
+    {
+        EndGame(state);
+    }
+    if (state->playState == Waiting && input.leftPressed())
+    {
+        StartGame(state);
+    }
+    return ended;
+}
 
 void UpdateDifficulty(GameState *state)
 {
@@ -78,7 +101,6 @@ void EndGame(GameState *state)
     {
         state->highScore = whole;
     }
-    SaveHighScore(state); // also when it did not change
 }
 
 void ClearHazards(GameState *state)
@@ -93,12 +115,12 @@ void SpawnHazard(GameState *state)
 {
     // A plain ring: the next slot is taken whatever it holds. In play it is always free, because any
     // hazard leaves the field long before 200 more have spawned.
-    state->nextSlot += 1;
-    if (state->nextSlot == MAX_HAZARDS)
+    state->lastSpawnSlot += 1;
+    if (state->lastSpawnSlot == MAX_HAZARDS)
     {
-        state->nextSlot = 0;
+        state->lastSpawnSlot = 0;
     }
-    Hazard *hazard = &state->hazards[state->nextSlot];
+    Hazard *hazard = &state->hazards[state->lastSpawnSlot];
     hazard->active = 1;
     hazard->radius = HAZARD_RADIUS;
 
@@ -111,14 +133,14 @@ void SpawnHazard(GameState *state)
         break;
     case 1: // bottom
         hazard->x = static_cast<float>(GetRandomValue(0, GetScreenWidth()));
-        hazard->y = hazard->radius + FAR_EDGE;
+        hazard->y = hazard->radius + FAR_EDGE_Y;
         break;
     case 2: // left
         hazard->x = -hazard->radius;
         hazard->y = static_cast<float>(GetRandomValue(0, GetScreenHeight()));
         break;
     default: // right
-        hazard->x = hazard->radius + FAR_EDGE;
+        hazard->x = hazard->radius + FAR_EDGE_X;
         hazard->y = static_cast<float>(GetRandomValue(0, GetScreenHeight()));
         break;
     }
@@ -164,9 +186,9 @@ bool PlayerHit(const GameState *state)
         }
         // Each square is truncated to an integer before the sum, and so is the distance, so centres a
         // little over 40 pixels apart can still touch while (40, 0) does not.
-        int a = static_cast<int>(pow(static_cast<double>(hazard.x - state->player.position.x), 2.0));
-        int b = static_cast<int>(pow(static_cast<double>(hazard.y - state->player.position.y), 2.0));
-        int distance = static_cast<int>(sqrt(static_cast<double>(a + b)));
+        int dxSquared = static_cast<int>(pow(static_cast<double>(hazard.x - state->player.position.x), 2.0));
+        int dySquared = static_cast<int>(pow(static_cast<double>(hazard.y - state->player.position.y), 2.0));
+        int distance = static_cast<int>(sqrt(static_cast<double>(dxSquared + dySquared)));
         if (hazard.radius + state->player.radius > static_cast<float>(distance))
         {
             return true;

@@ -5,13 +5,26 @@
 
 #include "game_state.h"
 
+// What the player gave this frame.
+struct FrameInput
+{
+    Vector2 mouse; // the cursor, as gathered at the end of the previous frame
+    // Whether the left button was pressed; asked only where the rules look at it (while Waiting, after the
+    // hit test), so nothing is read that the frame does not use.
+    bool (*leftPressed)(void);
+};
+
+// Runs one frame's rules in their fixed order: difficulty, the cursor, a spawn when due, the move, the hit
+// test and a click while Waiting. True if a game ended in this frame, so its high score is to be saved.
+bool UpdateGame(GameState *state, FrameInput input);
+
 // Advances the game's frame counter and recomputes spawn interval, hazard speed and points per hazard.
 void UpdateDifficulty(GameState *state);
 
 // Begins a new game: Playing, score and frame counter back to 0.
 void StartGame(GameState *state);
 
-// Ends the game: clears the ring, returns to Waiting, keeps the better whole score and saves it.
+// Ends the game: clears the ring, returns to Waiting and keeps the better whole score. Writes no file.
 void EndGame(GameState *state);
 
 // Frees every slot of the hazard ring.

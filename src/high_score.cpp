@@ -1,46 +1,45 @@
-// high_score.cpp: the high-score file. It is opened and closed within each call, never held open.
+// high_score.cpp: the rules of the high-score file. The file is opened and closed within each call, never
+// held open; what the machine does underneath is score_file.h's.
 //
-// Reading opens hs.txt without blocking and reads it only if it is a regular file, so a FIFO or a device
-// planted there reads as no number at once. A file that is there but cannot be read (no permission, a
-// failing disk) may hold a better score than this run knows, so the run keeps it and never replaces it.
+// Reading: an optional UTF-8 byte-order mark (an encoding mark some editors write, not content), blanks,
+// an optional sign and digits; whatever follows is ignored. A number beyond 32 bits saturates, so no game
+// replaces a huge stored best. The file is read in large blocks, and only as far as the number goes.
 //
-// Two copies of the game may share a folder. A save therefore takes an flock on hs.txt itself, reads it
+// A file that is there but cannot be read (no permission, a failing disk, no descriptor left) may hold a
+// better score than this run knows, so a save never replaces it; each save reads it again, so it is kept
+// only while it really cannot be read.
+//
+// Two copies of the game may share a folder. A save therefore takes the lock on hs.txt itself, reads it
 // again and writes the higher of the file's number and its own, which also becomes the best in memory. A
-// save replaces hs.txt by renaming, so a copy that waited for the lock may hold it on a file that is no
-// longer at the name: it checks that the file it locked is still hs.txt, and otherwise locks again. A
-// missing hs.txt is first created empty, so that there is something to lock; empty reads as no number, just
-// like missing. No lock file is needed, so none is ever left behind.
+// save replaces hs.txt, so a copy that locked it may hold the lock on a file no longer at the name: it then
+// locks again. No lock file is needed, so none is ever left behind.
 //
-// Saving writes a new file under a fresh name (created with O_EXCL, so it can never be an existing file or
-// a link), flushes it to disk and renames it over hs.txt, so hs.txt always holds the old number or the new.
-// Only where the folder refuses new files is hs.txt rewritten in place, and never truncated first: the file
-// is grown with zero bytes if the new number is longer, the digits are written at the start followed by
-// one blank if the old file goes on, and the file is then cut to the digits. Zero bytes and blanks both end
-// a number, so every step reads as the old number or the new. A file-size limit makes a save fail and warn
-// rather than end the game with SIGXFSZ.
+// The lock is only ever tried, never waited for: any user who can read hs.txt can hold its lock for as long
+// as they like, and the game must go on. While another program holds it, the finished game's best stays in
+// memory and the frame loop tries again each frame; at shut-down one last try waits a moment.
+//
+// Saving writes a new file and puts it in place of hs.txt in one step, so hs.txt always holds the old number
+// or the new. Where the folder refuses new files, or the disk has no room for one, hs.txt is rewritten in
+// place instead, which needs no new room for a number no longer than the file.
 
 #include "high_score.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
+#include "score_file.h"
+
 #include <stdio.h>
-#include <string.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static const char HIGH_SCORE_FILE[] = "hs.txt";
-static const int LOCK_TRIES = 8;          // a file replaced this often while waiting is no copy of this game
-static const int NEW_NAME_TRIES = 100;    // fresh names tried for the new file before giving up
-static const mode_t NEW_FILE_MODE = 0666; // less the umask, as for any plain new file
+static const int LOCK_TRIES = 8;          // a file replaced this often while locking is no copy of this game
+static const int EXIT_LOCK_WAIT_MS = 500; // the last try at shut-down; the window is already closed
+static const size_t READ_BLOCK_SIZE = 65536; // a file of blanks before its number reads in few calls
+static const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
+static const long long MAGNITUDE_CAP = 2147483648LL; // past the 32-bit range; more digits change nothing
 
 // What reading hs.txt found.
 enum ReadOutcome
 {
-    READ_NUMBER,    // a whole number that fits 32 bits
-    READ_NO_NUMBER, // missing, not a regular file, or holding no such number: it may be replaced
+    READ_NUMBER,    // a whole number, saturated to 32 bits
+    READ_NO_NUMBER, // missing, no regular file, or holding no number: it may be replaced
     READ_FAILED,    // there but unreadable: it may hold a better score, so it is kept
 };
 
@@ -48,334 +47,281 @@ struct FileNumber
 {
     ReadOutcome outcome;
     int32_t value;
-    int error; // errno, when READ_FAILED
+    bool content; // READ_NO_NUMBER of a file that held something the game did not understand
+    int error;    // the system's error, when READ_FAILED
 };
 
-// Reads an open file a few bytes at a time, so no buffer of the file's size is needed.
-struct ByteReader
+// Where the reading rule stands after the bytes seen so far.
+enum NumberStage
 {
-    int file;
-    unsigned char buffer[64];
-    ssize_t length;
-    ssize_t next;
-    int error; // errno of a failed read, else 0
+    STAGE_MARK,   // within a possible byte-order mark at the very start
+    STAGE_BLANKS, // blanks before the number
+    STAGE_SIGN,   // just after a sign
+    STAGE_DIGITS, // within the digits
+    STAGE_DONE,   // the number has ended, or there is none
 };
 
-// The next byte of the file, or -1 at its end or on a failed read.
-static int NextByte(ByteReader *reader)
+struct NumberReader
 {
-    if (reader->next == reader->length)
+    NumberStage stage;
+    size_t markBytes; // bytes of the byte-order mark seen
+    bool negative;
+    bool anyDigit;
+    bool content; // any byte beyond the mark and blanks
+    long long magnitude;
+};
+
+static bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Takes one byte through the reading rule.
+static void FeedByte(NumberReader *reader, unsigned char c)
+{
+    if (reader->stage == STAGE_MARK)
     {
-        ssize_t got = 0;
-        do
+        if (c == BYTE_ORDER_MARK[reader->markBytes])
         {
-            got = read(reader->file, reader->buffer, sizeof reader->buffer);
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0)
-        {
-            reader->error = got < 0 ? errno : 0;
-            return -1;
+            reader->markBytes++;
+            reader->stage = reader->markBytes == sizeof BYTE_ORDER_MARK ? STAGE_BLANKS : STAGE_MARK;
+            return;
         }
-        reader->length = got;
-        reader->next = 0;
+        if (reader->markBytes > 0)
+        {
+            reader->content = true; // a broken mark is no mark
+            reader->stage = STAGE_DONE;
+            return;
+        }
+        reader->stage = STAGE_BLANKS;
     }
-    return reader->buffer[reader->next++];
+    if (reader->stage == STAGE_BLANKS && IsBlank(c))
+    {
+        return;
+    }
+    reader->content = true;
+    if (reader->stage == STAGE_BLANKS && (c == '-' || c == '+'))
+    {
+        reader->negative = c == '-';
+        reader->stage = STAGE_SIGN;
+        return;
+    }
+    if (c < '0' || c > '9')
+    {
+        reader->stage = STAGE_DONE;
+        return;
+    }
+    reader->stage = STAGE_DIGITS;
+    reader->anyDigit = true;
+    reader->magnitude = reader->magnitude * 10 + (c - '0');
+    if (reader->magnitude > MAGNITUDE_CAP)
+    {
+        reader->magnitude = MAGNITUDE_CAP;
+    }
 }
 
-// Reads an optionally signed decimal integer after any blanks, as "%d" would, but rejects one outside the
-// 32-bit range instead of leaving it undefined. Whatever follows the digits is ignored.
-static FileNumber ReadNumberFrom(int file)
+// The number the bytes held, saturated to 32 bits.
+static FileNumber NumberRead(const NumberReader *reader)
 {
-    ByteReader reader = {file, {}, 0, 0, 0};
-    FileNumber none = {READ_NO_NUMBER, 0, 0};
-    int c = NextByte(&reader);
-    while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+    if (!reader->anyDigit)
     {
-        c = NextByte(&reader);
+        return FileNumber{READ_NO_NUMBER, 0, reader->content, 0};
     }
-    bool negative = c == '-';
-    if (c == '-' || c == '+')
+    long long number = reader->negative ? -reader->magnitude : reader->magnitude;
+    if (number > INT32_MAX)
     {
-        c = NextByte(&reader);
+        number = INT32_MAX;
     }
-    long long magnitude = 0;
-    bool anyDigit = false;
-    for (; c >= '0' && c <= '9'; c = NextByte(&reader))
+    if (number < INT32_MIN)
     {
-        anyDigit = true;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > static_cast<long long>(INT32_MAX) + 1)
+        number = INT32_MIN;
+    }
+    return FileNumber{READ_NUMBER, static_cast<int32_t>(number), true, 0};
+}
+
+// Reads the open file's number by the reading rule, in large blocks, stopping where the number ends.
+static FileNumber ReadNumber(ScoreFile file)
+{
+    NumberReader reader = {STAGE_MARK, 0, false, false, false, 0};
+    unsigned char block[READ_BLOCK_SIZE];
+    while (reader.stage != STAGE_DONE)
+    {
+        size_t got = 0;
+        ScoreFileResult read = ReadScoreFile(file, block, sizeof block, &got);
+        if (read.outcome != SCORE_FILE_DONE)
         {
-            return none;
+            return FileNumber{READ_FAILED, 0, false, read.systemError};
+        }
+        if (got == 0)
+        {
+            break;
+        }
+        for (size_t i = 0; i < got && reader.stage != STAGE_DONE; i++)
+        {
+            FeedByte(&reader, block[i]);
         }
     }
-    if (reader.error != 0)
-    {
-        return FileNumber{READ_FAILED, 0, reader.error};
-    }
-    long long number = negative ? -magnitude : magnitude;
-    if (!anyDigit || number > INT32_MAX)
-    {
-        return none;
-    }
-    return FileNumber{READ_NUMBER, static_cast<int32_t>(number), 0};
+    return NumberRead(&reader);
 }
 
-// What a failure to open hs.txt for reading means: missing is no number, anything else is unreadable.
-static FileNumber OpenFailure(int error)
+// What a file that could not be opened for reading means: nothing there, or nothing that can hold a
+// number, is no number; anything else is unreadable.
+static FileNumber OpenFailure(ScoreFileResult opened)
 {
-    return error == ENOENT ? FileNumber{READ_NO_NUMBER, 0, 0} : FileNumber{READ_FAILED, 0, error};
-}
-
-// Logs that hs.txt holds a number this run cannot read, so the run will leave the file alone.
-static void WarnKept(int error)
-{
-    TraceLog(LOG_WARNING, "FILEIO: [%s] High score could not be read, so the file is kept: %s",
-             HIGH_SCORE_FILE, strerror(error));
+    if (opened.outcome == SCORE_FILE_MISSING || opened.outcome == SCORE_FILE_NO_CONTENT)
+    {
+        return FileNumber{READ_NO_NUMBER, 0, false, 0};
+    }
+    return FileNumber{READ_FAILED, 0, false, opened.systemError};
 }
 
 // Logs why the high score could not be saved.
 static void WarnNotSaved(int error)
 {
-    TraceLog(LOG_WARNING, "FILEIO: [%s] High score could not be saved: %s", HIGH_SCORE_FILE, strerror(error));
+    TraceLog(LOG_WARNING, "FILEIO: [%s] High score could not be saved: %s", HIGH_SCORE_FILE,
+             ScoreFileErrorText(error));
 }
 
 void LoadHighScore(GameState *state)
 {
-    // Non-blocking, so that opening a FIFO returns at once; only a regular file is then read.
-    int file = open(HIGH_SCORE_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    FileNumber found = OpenFailure(errno);
-    if (file >= 0)
-    {
-        struct stat info;
-        if (fstat(file, &info) != 0)
-        {
-            found = FileNumber{READ_FAILED, 0, errno};
-        }
-        else
-        {
-            found = S_ISREG(info.st_mode) ? ReadNumberFrom(file) : FileNumber{READ_NO_NUMBER, 0, 0};
-        }
-        close(file);
-    }
+    ScoreFile file = {-1};
+    ScoreFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, false, &file);
+    FileNumber found = opened.outcome == SCORE_FILE_DONE ? ReadNumber(file) : OpenFailure(opened);
+    CloseScoreFile(file);
+    state->keepHighScoreFile = found.outcome == READ_FAILED;
     if (found.outcome == READ_NUMBER)
     {
         state->highScore = found.value;
     }
-    if (found.outcome == READ_FAILED)
+    else if (found.outcome == READ_FAILED)
     {
-        state->keepHighScoreFile = true;
-        WarnKept(found.error);
+        TraceLog(LOG_WARNING, "FILEIO: [%s] High score could not be read, so the file is kept: %s",
+                 HIGH_SCORE_FILE, ScoreFileErrorText(found.error));
+    }
+    else if (found.content)
+    {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] High score file holds no number, so the next save replaces it",
+                 HIGH_SCORE_FILE);
     }
 }
 
-// Opens and locks the file at hs.txt, creating it empty if there is none, and reads its number. The lock
-// is held on *lock until the caller closes it; *lock stays -1 where there is no regular file to lock.
-static FileNumber LockAndRead(int *lock)
+// What locking and reading hs.txt came to.
+struct LockedRead
 {
-    FileNumber none = {READ_NO_NUMBER, 0, 0};
+    FileNumber found;
+    ScoreFile file; // the file read, open until the save is done; the file of none where there was none
+    bool locked;    // file holds the lock until closed
+    bool busy;      // another program holds the lock
+};
+
+// Opens and locks the file at hs.txt, creating it empty if there is none, and reads its number. Where
+// there is nothing to lock, or no lock to be had, the number is still read.
+static LockedRead LockAndRead(int waitMilliseconds)
+{
+    LockedRead result = {{READ_NO_NUMBER, 0, false, 0}, {-1}, false, false};
     for (int attempt = 0; attempt < LOCK_TRIES; attempt++)
     {
-        int file = open(HIGH_SCORE_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (file < 0 && errno == ENOENT)
+        ScoreFile file = {-1};
+        ScoreFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, true, &file);
+        if (opened.outcome != SCORE_FILE_DONE)
         {
-            // O_EXCL follows no link, so a dangling link at the name creates nothing.
-            file = open(HIGH_SCORE_FILE, O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, NEW_FILE_MODE);
-            if (file < 0 && errno == EEXIST)
-            {
-                continue; // something took the name meanwhile
-            }
-            if (file < 0)
-            {
-                return none; // nothing there to lose, and the save will say why it cannot write either
-            }
+            result.found = OpenFailure(opened);
+            return result; // a FIFO or a folder: the save replaces it or says why not
         }
-        if (file < 0)
+        ScoreFileResult locked = LockScoreFile(file, waitMilliseconds);
+        if (locked.outcome == SCORE_FILE_BUSY)
         {
-            return OpenFailure(errno);
+            CloseScoreFile(file);
+            result.busy = true;
+            return result;
         }
-        struct stat locked;
-        struct stat named;
-        if (fstat(file, &locked) != 0 || !S_ISREG(locked.st_mode))
+        result.locked = locked.outcome == SCORE_FILE_DONE;
+        if (!result.locked || ScoreFileIsAt(file, HIGH_SCORE_FILE))
         {
-            close(file);
-            return none; // a FIFO or a directory holds no number; the save replaces it or says why not
+            result.found = ReadNumber(file); // without a lock where there is none to be had, but never blind
+            result.file = file;
+            return result;
         }
-        if (flock(file, LOCK_EX) == 0 && stat(HIGH_SCORE_FILE, &named) == 0 &&
-            named.st_dev == locked.st_dev && named.st_ino == locked.st_ino)
-        {
-            *lock = file;
-            return ReadNumberFrom(file);
-        }
-        close(file); // replaced while this save waited: lock the file now at the name
+        CloseScoreFile(file); // replaced while this save locked it: lock the file now at the name
     }
-    return none; // the name never settled, as with a dangling link: save without the lock
+    return result; // the name never settled: save without the lock
 }
 
-// Writes all of the bytes, going on after a short write so that a full disk reports its error.
-static bool WriteAll(int file, const char *bytes, size_t length)
-{
-    while (length > 0)
-    {
-        ssize_t written = write(file, bytes, length);
-        if (written < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (written < 0)
-        {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Creates a new file beside hs.txt under a fresh name, never an existing file or link. Returns -1 with
-// errno set if the folder takes none.
-static int CreateNewFile(char *name, size_t nameSize)
-{
-    for (int attempt = 0; attempt < NEW_NAME_TRIES; attempt++)
-    {
-        snprintf(name, nameSize, "%s.%ld-%d.new", HIGH_SCORE_FILE, static_cast<long>(getpid()), attempt);
-        int file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE);
-        if (file >= 0 || errno != EEXIST)
-        {
-            return file;
-        }
-    }
-    return -1;
-}
-
-// Closes a file the caller has finished with; true if `done` and the close succeeded. errno keeps the
-// first failure, the caller's rather than the close's.
-static bool CloseFinished(int file, bool done)
-{
-    int error = errno;
-    bool closed = close(file) == 0;
-    if (!done)
-    {
-        errno = error;
-    }
-    return done && closed;
-}
-
-// Writes the digits to the new file, flushes it to disk and closes it; errno tells the first failure.
-static bool FinishNewFile(int file, const char *digits, size_t length)
-{
-    return CloseFinished(file, WriteAll(file, digits, length) && fsync(file) == 0);
-}
-
-// Whether a failure to create the new file means the folder refuses new files (its permissions), rather
-// than that writing anything at all would fail.
-static bool FolderRefusesNewFile(int error)
-{
-    return error == EACCES || error == EPERM;
-}
-
-// Rewrites hs.txt in place so that it reads as the old number or the new at every instant; errno tells
-// the failure. A link at hs.txt is never written through.
-static bool RewriteInPlace(const char *digits, size_t length)
-{
-    int file = open(HIGH_SCORE_FILE, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0)
-    {
-        return false;
-    }
-    struct stat info;
-    bool done = fstat(file, &info) == 0;
-    if (done && !S_ISREG(info.st_mode))
-    {
-        errno = EINVAL;
-        done = false;
-    }
-    size_t size = done ? static_cast<size_t>(info.st_size) : 0;
-    // The digits, and one blank that ends the number where the old file goes on past them.
-    char text[16];
-    size_t textLength = length;
-    memcpy(text, digits, length);
-    if (size > length)
-    {
-        text[textLength++] = ' ';
-    }
-    // A write past the file-size limit would be cut short, leaving a wrong number: fail before it.
-    rlimit limit;
-    if (done && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        textLength > limit.rlim_cur)
-    {
-        errno = EFBIG;
-        done = false;
-    }
-    // Growing first means the write needs no new room; the zero bytes it adds end the old number.
-    done = done && (size >= length || ftruncate(file, static_cast<off_t>(length)) == 0);
-    done = done && pwrite(file, text, textLength, 0) == static_cast<ssize_t>(textLength);
-    done = done && (size <= length || ftruncate(file, static_cast<off_t>(length)) == 0);
-    done = done && fsync(file) == 0;
-    return CloseFinished(file, done);
-}
-
-// Writes the number to hs.txt, through a new file where the folder takes one, and warns on failure.
-static void WriteHighScore(int32_t value)
+// Writes the number to hs.txt, through a new file where one can be made, and warns on failure.
+static void WriteHighScore(int32_t value, ScoreFile like)
 {
     char digits[16];
     size_t length = static_cast<size_t>(snprintf(digits, sizeof digits, "%d", value));
-
-    // Past a file-size limit a write must fail like any other, not end the game.
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction previous;
-    sigaction(SIGXFSZ, &ignore, &previous);
-
     char newName[64];
-    int file = CreateNewFile(newName, sizeof newName);
-    if (file < 0 && FolderRefusesNewFile(errno))
+    ScoreFileResult written =
+        WriteNewScoreFile(HIGH_SCORE_FILE, like, digits, length, newName, sizeof newName);
+    if (written.outcome == SCORE_FILE_DONE)
     {
-        if (!RewriteInPlace(digits, length))
-        {
-            WarnNotSaved(errno);
-        }
+        written = ReplaceScoreFile(newName, HIGH_SCORE_FILE);
     }
-    else if (file < 0)
+    if (written.outcome == SCORE_FILE_REFUSED || written.outcome == SCORE_FILE_NO_ROOM)
     {
-        WarnNotSaved(errno); // a full disk, say: rewriting hs.txt in place could not do better
+        written = RewriteScoreFileInPlace(HIGH_SCORE_FILE, digits, length);
     }
-    else if (!FinishNewFile(file, digits, length) || rename(newName, HIGH_SCORE_FILE) != 0)
+    if (written.outcome != SCORE_FILE_DONE)
     {
-        int error = errno;
-        unlink(newName);
-        WarnNotSaved(error);
+        WarnNotSaved(written.systemError);
     }
+}
 
-    sigaction(SIGXFSZ, &previous, nullptr);
+// One try at the save, waiting at most this long for the lock.
+static void TrySave(GameState *state, int waitMilliseconds)
+{
+    LockedRead read = LockAndRead(waitMilliseconds);
+    if (read.busy)
+    {
+        if (!state->highScoreUnsaved)
+        {
+            TraceLog(LOG_WARNING, "FILEIO: [%s] High score save waits: another program holds the file",
+                     HIGH_SCORE_FILE);
+        }
+        state->highScoreUnsaved = true;
+        return;
+    }
+    state->highScoreUnsaved = false;
+    state->keepHighScoreFile = read.found.outcome == READ_FAILED;
+    if (read.found.outcome == READ_FAILED)
+    {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] High score not saved: the file could not be read and is kept",
+                 HIGH_SCORE_FILE);
+    }
+    else
+    {
+        if (read.found.outcome == READ_NUMBER && read.found.value > state->highScore)
+        {
+            state->highScore = read.found.value; // another copy of the game saved a better score meanwhile
+        }
+        if (read.locked)
+        {
+            RemoveLeftoverScoreFiles(HIGH_SCORE_FILE); // no other copy saves while this one holds the lock
+        }
+        WriteHighScore(state->highScore, read.file);
+    }
+    CloseScoreFile(read.file); // lets go of the lock
 }
 
 void SaveHighScore(GameState *state)
 {
-    if (state->keepHighScoreFile)
+    TrySave(state, 0);
+}
+
+void FinishHighScoreSave(GameState *state)
+{
+    if (!state->highScoreUnsaved)
     {
-        TraceLog(LOG_WARNING, "FILEIO: [%s] High score not saved: the file could not be read and is kept",
-                 HIGH_SCORE_FILE);
         return;
     }
-    int lock = -1;
-    FileNumber found = LockAndRead(&lock);
-    if (found.outcome == READ_FAILED)
+    TrySave(state, EXIT_LOCK_WAIT_MS);
+    if (state->highScoreUnsaved)
     {
-        state->keepHighScoreFile = true;
-        WarnKept(found.error);
-    }
-    else
-    {
-        if (found.outcome == READ_NUMBER && found.value > state->highScore)
-        {
-            state->highScore = found.value; // another copy of the game saved a better score meanwhile
-        }
-        WriteHighScore(state->highScore);
-    }
-    if (lock >= 0)
-    {
-        close(lock); // releases the lock
+        state->highScoreUnsaved = false;
+        TraceLog(LOG_WARNING,
+                 "FILEIO: [%s] High score could not be saved: another program still holds the file",
+                 HIGH_SCORE_FILE);
     }
 }

@@ -10,33 +10,25 @@
 #include "gameplay.h"
 #include "high_score.h"
 
-static constexpr int SCREEN_WIDTH = 800;
-static constexpr int SCREEN_HEIGHT = 800;
 static constexpr int TARGET_FPS = 240; // every speed and interval in the game is per frame
 static const char WINDOW_TITLE[] = "Korvandel vIvazod";
 static const char MUSIC_FILE[] = "goodmusic.mp3";
 
-// Runs one frame's stages, in their fixed order.
+// Whether the left button was pressed, for the rules to ask when they look at it.
+static bool LeftPressed(void)
+{
+    return IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+}
+
+// Runs one frame: the music, the rules on this frame's input, the save of a finished game, the picture.
 static void UpdateFrame(GameState *state, Music music)
 {
     UpdateMusicStream(music);
-    if (state->playState == Playing)
+    FrameInput input = {GetMousePosition(), LeftPressed};
+    // A save never waits: while another program holds hs.txt it is tried again in the next frame.
+    if (UpdateGame(state, input) || state->highScoreUnsaved)
     {
-        UpdateDifficulty(state);
-    }
-    state->player.position = GetMousePosition();
-    if (state->frameCount % state->spawnInterval == 0 && state->playState == Playing)
-    {
-        SpawnHazard(state);
-    }
-    MoveHazards(state);
-    if (PlayerHit(state))
-    {
-        EndGame(state);
-    }
-    if (state->playState == Waiting && IsMouseButtonPressed(MOUSE_BUTTON_LEFT))
-    {
-        StartGame(state);
+        SaveHighScore(state);
     }
     DrawFrame(state);
 }
@@ -54,8 +46,7 @@ int main(void)
     // speed 0.8.
     GameState state = {};
     LoadHighScore(&state);
-    state.player.position = GetMousePosition();
-    ClearHazards(&state);
+    state.player.position = GetMousePosition(); // the ring starts empty with the record
 
     while (!WindowShouldClose())
     {
@@ -66,5 +57,6 @@ int main(void)
     UnloadMusicStream(music);
     CloseAudioDevice();
     CloseWindow();
+    FinishHighScoreSave(&state); // a finished game's save still held up by another program
     return 0;
 }

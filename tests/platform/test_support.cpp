@@ -2,12 +2,10 @@
 
 #include "test_support.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -35,35 +33,6 @@ std::string EndStdoutCapture(StdoutCapture &capture)
     std::string text = ReadFile(capture.path);
     unlink(capture.path.c_str());
     return text;
-}
-
-// A new empty directory in /tmp; aborts the test program if none can be made.
-std::string MakeTempDir(void)
-{
-    char name[] = "/tmp/korvandel_test_XXXXXX";
-    if (mkdtemp(name) == nullptr)
-    {
-        // No fallback to a shared folder: the tests fill their folder and then delete it whole.
-        fprintf(stderr, "MakeTempDir: mkdtemp(%s) failed: %s\n", name, strerror(errno));
-        abort();
-    }
-    return name;
-}
-
-// Deletes a folder MakeTempDir made, with everything in it; never touches any other path.
-void RemoveTempDir(const std::string &dir)
-{
-    if (dir.rfind("/tmp/korvandel_test_", 0) != 0)
-    {
-        fprintf(stderr, "RemoveTempDir: refusing to remove '%s'\n", dir.c_str());
-        return;
-    }
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-    if (error)
-    {
-        fprintf(stderr, "RemoveTempDir: %s: %s\n", dir.c_str(), error.message().c_str());
-    }
 }
 
 // Writes the bytes to the file.

@@ -4,6 +4,7 @@
 #define KORVANDEL_TEST_SUPPORT_H
 
 #include "raylib.h"
+#include "scratch_folder.h" // MakeTempDir and RemoveTempDir
 
 #include <SDL.h>
 #include <string>
@@ -20,13 +21,6 @@ StdoutCapture BeginStdoutCapture(void);
 
 // Restores stdout and returns what was written meanwhile.
 std::string EndStdoutCapture(StdoutCapture &capture);
-
-// A fresh, empty directory /tmp/korvandel_test_XXXXXX. Aborts the test program if it cannot be made, so a
-// caller never works in (or later deletes) any other folder.
-std::string MakeTempDir(void);
-
-// Removes a directory made by MakeTempDir and all it holds; refuses any other path.
-void RemoveTempDir(const std::string &dir);
 
 // Writes `bytes` to `path`; true on success.
 bool WriteFile(const std::string &path, const std::string &bytes);

@@ -6,20 +6,25 @@
 #include "stand_in.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -46,6 +51,9 @@ struct ChildSetup
     bool readOnlyFolder = false; // the folder refuses new files (needs ordinaryUser to mean anything)
     long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes; -1 for none. SIGXFSZ keeps its default.
     long killAtSyscall = -1;     // a system call that kills the child at its first use, by seccomp
+    long failSyscall = -1;       // a system call that fails with failError instead, by seccomp
+    int failError = 0;
+    unsigned failOnlyWithFlags = 0; // fail failSyscall only where its third argument has these bits
 };
 
 // The warnings logged since the last reset.
@@ -80,13 +88,18 @@ static void BecomeOrdinaryUser(const fs::path &folder)
     }
 }
 
-// Kills the process at its first call of this system call.
-static void KillAtSyscall(long number)
+// From now on, the process is killed at this system call (error 0) or the call fails with the error;
+// with flags, only calls whose third argument (open's flags) has those bits.
+static void FilterSyscall(long number, int error, unsigned flags)
 {
+    unsigned action = error == 0 ? SECCOMP_RET_KILL_PROCESS
+                                 : SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | (flags != 0 ? BPF_JSET : BPF_JGE) | BPF_K, flags, 0, 1), // JGE 0: every call
+        BPF_STMT(BPF_RET | BPF_K, action),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
@@ -140,7 +153,11 @@ static Child StartChild(const fs::path &folder, const ChildSetup &setup, int hig
     state.highScore = highScore;
     if (setup.killAtSyscall >= 0)
     {
-        KillAtSyscall(setup.killAtSyscall);
+        FilterSyscall(setup.killAtSyscall, 0, 0);
+    }
+    if (setup.failSyscall >= 0)
+    {
+        FilterSyscall(setup.failSyscall, setup.failError, setup.failOnlyWithFlags);
     }
     body(&state);
     std::string report = std::to_string(state.highScore) + "\n";
@@ -148,7 +165,9 @@ static Child StartChild(const fs::path &folder, const ChildSetup &setup, int hig
     {
         report += warning + "\n";
     }
-    bool sent = write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    // By writev, so that a case that makes write fail still reports.
+    iovec part = {report.data(), report.size()};
+    bool sent = writev(fds[1], &part, 1) == static_cast<ssize_t>(report.size());
     _exit(sent ? 0 : 92);
 }
 
@@ -180,6 +199,13 @@ static ChildResult RunInChild(const fs::path &folder, const ChildSetup &setup, i
                               const std::function<void(GameState *)> &body)
 {
     return FinishChild(StartChild(folder, setup, highScore, body));
+}
+
+// The whole content of a file, for a child that cannot use the fixture's helpers.
+static std::string ReadFileOf(const char *name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 static void Save(GameState *state)
@@ -225,12 +251,17 @@ struct LoadRow
     const char *what;
     std::optional<std::string> content; // none: no file
     int highScore;
+    bool warns = false; // something is there, but no number: the next save replaces it, so say so
 };
+
+static const char NO_NUMBER_WARNING[] = "FILEIO: [hs.txt] High score file holds no number, so the next save "
+                                        "replaces it";
 
 TEST_F(HighScoreFile, LoadsTheLeadingWholeNumber)
 {
-    // Anything that is not a whole number fitting 32 bits leaves the start value, here 0. Blanks and zero
-    // bytes after the number end it: a rewrite in place passes through both.
+    // Anything that holds no whole number leaves the start value, here 0. Blanks and zero bytes after the
+    // number end it: a rewrite in place passes through both. A number too large for 32 bits saturates, so
+    // no game replaces it.
     const LoadRow rows[] = {
         {"plain", "57", 57},
         {"blanks before, newline after", " \t 57\n", 57},
@@ -242,14 +273,37 @@ TEST_F(HighScoreFile, LoadsTheLeadingWholeNumber)
         {"leading zeros", "00000000000000000042", 42},
         {"largest", "2147483647", 2147483647},
         {"smallest", "-2147483648", -2147483647 - 1},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "42",
+         42},
+        {"a byte-order mark and blanks", "\xEF\xBB\xBF  42\n", 42},
+        {"just too large", "2147483648", 2147483647},
+        {"far too large", "99999999999999999999999", 2147483647},
+        {"thirty nines", std::string(30, '9'), 2147483647},
+        {"just too small", "-2147483649", -2147483647 - 1},
+        {"far too small", "-99999999999999999999999", -2147483647 - 1},
         {"missing", std::nullopt, 0},
         {"empty", "", 0},
-        {"not a number", "abc", 0},
-        {"sign only", "-", 0},
-        {"zero bytes only", std::string("\0\0", 2), 0},
-        {"just too large", "2147483648", 0},
-        {"just too small", "-2147483649", 0},
-        {"far too large", "99999999999999999999999", 0},
+        {"blanks only", " \n\t", 0},
+        {"not a number", "abc", 0, true},
+        {"sign only", "-", 0, true},
+        {"a blank after the sign", "- 5", 0, true},
+        {"a letter before the digits", "x57", 0, true},
+        {"a leading zero byte",
+         std::string("\0"
+                     "42",
+                     3),
+         0, true},
+        {"zero bytes only", std::string("\0\0", 2), 0, true},
+        {"a byte-order mark twice",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "42",
+         0, true},
+        {"half a byte-order mark",
+         "\xEF\xBB"
+         "42",
+         0, true},
     };
     for (const LoadRow &row : rows)
     {
@@ -264,7 +318,8 @@ TEST_F(HighScoreFile, LoadsTheLeadingWholeNumber)
         LoadHighScore(&state);
         EXPECT_EQ(state.highScore, row.highScore);
         EXPECT_FALSE(state.keepHighScoreFile);
-        EXPECT_TRUE(Warnings().empty());
+        EXPECT_EQ(Warnings(),
+                  row.warns ? std::vector<std::string>{NO_NUMBER_WARNING} : std::vector<std::string>{});
         EXPECT_EQ(ReadFile("hs.txt"), row.content ? *row.content : "(missing)");
     }
 }
@@ -410,62 +465,340 @@ TEST_F(HighScoreFile, AHigherNumberSavedMeanwhileIsKeptAndTakenAsTheBest)
     }
 }
 
-// Whether /proc/locks shows this process waiting for a lock.
-static bool WaitsForALock(pid_t pid)
+struct HeldLockRow
 {
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line))
+    const char *what;
+    int inMemory;
+    const char *otherSaves; // what the other program writes while it holds the lock; nullptr for nothing
+    bool letsGo;            // the other program lets go before the next try
+    bool atShutDown;        // the next try is the one at shut-down, else the next frame's
+    int best;
+    const char *file;
+    std::vector<std::string> warnings;
+};
+
+static const char WAITS_WARNING[] = "FILEIO: [hs.txt] High score save waits: another program holds the file";
+
+TEST_F(HighScoreFile, ALockHeldElsewhereNeverStallsTheSaveAndNoHigherNumberIsLost)
+{
+    // hs.txt holds 5 and another program holds its lock (another copy in the middle of its save, or anyone
+    // who can read the file). The save returns at once and is tried again later; whatever the other wrote
+    // is read then, and the higher number wins.
+    const HeldLockRow rows[] = {
+        {"another copy saves more and lets go", 0, "18", true, false, 18, "18", {WAITS_WARNING}},
+        {"another copy saves less and lets go", 30, "18", true, false, 30, "30", {WAITS_WARNING}},
+        {"let go before shut-down", 30, nullptr, true, true, 30, "30", {WAITS_WARNING}},
+        {"held for the whole run",
+         30,
+         nullptr,
+         false,
+         true,
+         30,
+         "5",
+         {WAITS_WARNING,
+          "FILEIO: [hs.txt] High score could not be saved: another program still holds the file"}},
+    };
+    for (const HeldLockRow &row : rows)
     {
-        if (line.find("->") != std::string::npos &&
-            line.find(" " + std::to_string(pid) + " ") != std::string::npos)
+        SCOPED_TRACE(row.what);
+        WriteFile("hs.txt", "5");
+        auto saveBesideAHolder = [&row](GameState *state)
         {
-            return true;
-        }
+            int held =
+                open("hs.txt", O_RDONLY); // a file description of its own: flock treats it as another's
+            if (flock(held, LOCK_EX) != 0)
+            {
+                _exit(93);
+            }
+            SaveHighScore(state);
+            if (!state->highScoreUnsaved || ReadFileOf("hs.txt") != "5")
+            {
+                _exit(94); // the save went ahead under another's lock
+            }
+            if (row.otherSaves != nullptr)
+            {
+                std::ofstream("hs.txt.other", std::ios::binary) << row.otherSaves;
+                rename("hs.txt.other", "hs.txt");
+            }
+            if (row.letsGo)
+            {
+                close(held);
+            }
+            row.atShutDown ? FinishHighScoreSave(state) : SaveHighScore(state);
+            if (state->highScoreUnsaved)
+            {
+                _exit(95); // nothing is left for later once the save is done or given up
+            }
+        };
+        ChildResult result = RunInChild(folder, {}, row.inMemory, saveBesideAHolder);
+        EXPECT_TRUE(result.ExitedNormally())
+            << "status " << result.status << ": a save that waits never ends";
+        EXPECT_EQ(result.highScore, row.best);
+        EXPECT_EQ(result.warnings, row.warnings);
+        EXPECT_EQ(ReadFile("hs.txt"), row.file);
     }
-    return false;
 }
 
-TEST_F(HighScoreFile, ASaveWaitsForAnotherCopysSaveAndKeepsItsNumber)
+struct TransientRow
 {
-    WriteFile("hs.txt", "5");
-    int held = open("hs.txt", O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0); // the other copy is in the middle of its save
+    const char *what;
+    bool ordinaryUser;
+    std::function<void()> make;       // plants hs.txt
+    std::function<void()> breakRead;  // in the child, before the load
+    std::function<void()> repairRead; // in the child, after the load and before the save
+    bool warnsAtLoad;                 // a failed read warns; a link loop holds no number and says nothing
+};
 
-    auto save = [held](GameState *state)
-    {
-        close(held); // the inherited copy would hold the other copy's lock for ever
-        SaveHighScore(state);
+TEST_F(HighScoreFile, AReadThatFailsOnceDoesNotTurnSavingOff)
+{
+    // The load cannot read hs.txt, then the trouble passes: the next save reads it again and writes. A link
+    // to itself can hold no score at all, so it is no number and is replaced.
+    static rlimit descriptors = {};
+    static std::string here; // by its full path: "." itself cannot be found in a folder without search rights
+    here = folder.string();
+    const TransientRow rows[] = {
+        {"the folder unreadable during one game", true, [] { WriteFile("hs.txt", "57"); },
+         [] { chmod(here.c_str(), 0600); }, [] { chmod(here.c_str(), 0700); }, true},
+        {"no descriptor left at start", false, [] { WriteFile("hs.txt", "57"); },
+         []
+         {
+             getrlimit(RLIMIT_NOFILE, &descriptors);
+             rlimit none = {0, descriptors.rlim_max};
+             setrlimit(RLIMIT_NOFILE, &none);
+         },
+         [] { setrlimit(RLIMIT_NOFILE, &descriptors); }, true},
+        {"a link to itself", false, [] { fs::create_symlink("hs.txt", "hs.txt"); }, [] {}, [] {}, false},
     };
-    Child child = StartChild(folder, {}, 0, save);
-    bool waiting = false;
-    int status = 0;
-    for (int poll = 0; poll < 20000 && !waiting; poll++)
+    for (const TransientRow &row : rows)
     {
-        waiting = WaitsForALock(child.pid);
-        if (!waiting && waitpid(child.pid, &status, WNOHANG) == child.pid)
+        SCOPED_TRACE(row.what);
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::remove("hs.txt");
+        row.make();
+        auto loadThenSave = [&row](GameState *state)
         {
-            break; // it saved without waiting
-        }
-        usleep(1000);
+            row.breakRead();
+            LoadHighScore(state);
+            row.repairRead();
+            state->highScore = state->highScore > 80 ? state->highScore : 80; // a game scored 80
+            SaveHighScore(state);
+        };
+        ChildResult result = RunInChild(folder, {row.ordinaryUser}, 0, loadThenSave);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, 80);
+        EXPECT_EQ(result.warnings.size(), row.warnsAtLoad ? 1u : 0u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("hs.txt")));
+        EXPECT_EQ(ReadFile("hs.txt"), "80");
     }
-    EXPECT_TRUE(waiting) << "the save did not wait for the other copy's lock";
+}
 
-    // The other copy finishes: 18 replaces the file, and its lock goes.
-    WriteFile("hs.txt.other", "18");
-    fs::rename("hs.txt.other", "hs.txt");
-    close(held);
-    if (waiting)
+struct NoLockRow
+{
+    const char *what;
+    int error; // what flock fails with
+    const char *file;
+    int inMemory;
+    int best;
+};
+
+TEST_F(HighScoreFile, WithoutLocksTheFileIsStillReadAndTheHigherNumberKept)
+{
+    // A network file system without its lock service, or one that keeps no locks at all.
+    const NoLockRow rows[] = {
+        {"no lock service, another copy saved more", ENOLCK, "50", 0, 50},
+        {"no lock service, this copy has more", ENOLCK, "5", 9, 9},
+        {"no locks at all", EOPNOTSUPP, "50", 0, 50},
+    };
+    for (const NoLockRow &row : rows)
     {
-        ChildResult result = FinishChild(child);
-        EXPECT_TRUE(result.ExitedNormally());
-        EXPECT_EQ(result.highScore, 18);
+        SCOPED_TRACE(row.what);
+        WriteFile("hs.txt", row.file);
+        ChildSetup setup;
+        setup.failSyscall = SYS_flock;
+        setup.failError = row.error;
+        ChildResult result = RunInChild(folder, setup, row.inMemory, Save);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, row.best);
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(ReadFile("hs.txt"), std::to_string(row.best));
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
     }
-    else
+}
+
+struct NoRoomRow
+{
+    const char *what;
+    long syscall;   // fails with the error...
+    unsigned flags; // ...where its third argument has these bits (0: always)
+    int error;
+};
+
+TEST_F(HighScoreFile, AFullDiskRewritesTheFewBytesInPlace)
+{
+    const NoRoomRow rows[] = {
+        {"no room for the new file's bytes", SYS_write, 0, ENOSPC},
+        {"no quota for the new file's bytes", SYS_write, 0, EDQUOT},
+        {"no room for a new file", SYS_openat, O_CREAT, ENOSPC},
+        {"no quota for a new file", SYS_openat, O_CREAT, EDQUOT},
+    };
+    for (const NoRoomRow &row : rows)
     {
-        close(child.report);
+        SCOPED_TRACE(row.what);
+        WriteFile("hs.txt", "57");
+        ChildSetup setup;
+        setup.failSyscall = row.syscall;
+        setup.failOnlyWithFlags = row.flags;
+        setup.failError = row.error;
+        ChildResult result = RunInChild(folder, setup, 80, Save);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(ReadFile("hs.txt"), "80");
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
     }
-    EXPECT_EQ(ReadFile("hs.txt"), "18");
+}
+
+TEST_F(HighScoreFile, OnARealFullFileSystemTheNewBestStillFits)
+{
+    // A small file system of its own, in a mount namespace of the child's: it goes when the child does,
+    // and nothing it mounts can reach the machine's mounts.
+    static std::string here;
+    here = folder.string();
+    auto fillThenSave = [](GameState *state)
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", here.c_str(), "tmpfs", 0, "size=64k") != 0 || chdir(here.c_str()) != 0)
+        {
+            _exit(77); // not allowed to mount here
+        }
+        std::ofstream("hs.txt", std::ios::binary) << "57";
+        int filler = open("filler", O_WRONLY | O_CREAT, 0600);
+        static const char block[4096] = {};
+        while (write(filler, block, sizeof block) > 0)
+        {
+        }
+        close(filler);
+        SaveHighScore(state);
+        if (ReadFileOf("hs.txt") != "80")
+        {
+            _exit(96);
+        }
+    };
+    ChildResult result = RunInChild(folder, {}, 80, fillThenSave);
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 77)
+    {
+        GTEST_SKIP() << "no permission to mount a small file system";
+    }
+    EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status << " (96: hs.txt did not hold 80)";
+    EXPECT_TRUE(result.warnings.empty());
+}
+
+// The id of a process that has ended.
+static pid_t EndedProcess(void)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        _exit(0);
+    }
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(HighScoreFile, ASaveRemovesOnlyTheLeftoversOfSavesWhoseProcessIsGone)
+{
+    std::string ended = std::to_string(EndedProcess());
+    std::string running = std::to_string(getpid()); // this test, which may be in the middle of a save
+    std::string parent = std::to_string(getppid());
+    fs::create_directory("elsewhere");
+    WriteFile("elsewhere/victim", "57");
+    struct Row
+    {
+        std::string name;
+        bool removed;
+        bool link = false; // a link to elsewhere/victim instead of a file
+    };
+    const Row rows[] = {
+        {"hs.txt." + ended + "-0.new", true},        {"hs.txt." + ended + "-17.new", true},
+        {"hs.txt." + running + "-0.new", false},     {"hs.txt." + parent + "-0.new", false},
+        {"hs.txt." + ended + "-1.new", false, true}, {"hs.txt.new", false},
+        {"hs.txt." + ended + ".new", false},         {"hs.txt." + ended + "-.new", false},
+        {"hs.txt.0" + ended + "-0.new", false},      {"hs.txt." + ended + "-00.new", false},
+        {"hs.txt." + ended + "-0.new.bak", false},   {"hs.txt." + ended + "-0x.new", false},
+        {"xhs.txt." + ended + "-0.new", false},      {"hs.txt.-" + ended + "-0.new", false},
+    };
+    for (const Row &row : rows)
+    {
+        if (row.link)
+        {
+            fs::create_symlink("elsewhere/victim", row.name);
+        }
+        else
+        {
+            WriteFile(row.name.c_str(), "9");
+        }
+    }
+    WriteFile("hs.txt", "5");
+    ChildResult result = RunInChild(folder, {}, 7, Save);
+    EXPECT_TRUE(result.ExitedNormally());
+    for (const Row &row : rows)
+    {
+        EXPECT_EQ(fs::exists(fs::symlink_status(row.name)), !row.removed) << row.name;
+    }
+    EXPECT_EQ(ReadFile("elsewhere/victim"), "57");
+    EXPECT_EQ(ReadFile("hs.txt"), "7");
+}
+
+TEST_F(HighScoreFile, TheNewFileKeepsTheOldFilesModeOwnerAndGroup)
+{
+    const mode_t modes[] = {0600, 0640, 0604, 0660, 0444, 0666};
+    for (mode_t mode : modes)
+    {
+        SCOPED_TRACE(mode);
+        fs::remove("hs.txt");
+        WriteFile("hs.txt", "5");
+        chmod("hs.txt", mode);
+        bool giveAway = geteuid() == 0; // only root may give a file to another
+        if (giveAway)
+        {
+            ASSERT_EQ(chown("hs.txt", ORDINARY_USER, ORDINARY_USER), 0);
+        }
+        GameState state = Saving(9);
+        SaveHighScore(&state);
+        struct stat info;
+        ASSERT_EQ(lstat("hs.txt", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        if (giveAway)
+        {
+            EXPECT_EQ(info.st_uid, ORDINARY_USER);
+            EXPECT_EQ(info.st_gid, ORDINARY_USER);
+        }
+        chmod("hs.txt", 0600);
+        EXPECT_EQ(ReadFile("hs.txt"), "9");
+    }
+}
+
+TEST_F(HighScoreFile, AHugeFileOfBlanksBeforeItsNumberLoadsWithoutFreezing)
+{
+    {
+        std::ofstream out("hs.txt", std::ios::binary);
+        std::string blanks(1 << 20, ' ');
+        for (int megabyte = 0; megabyte < 200; megabyte++)
+        {
+            out << blanks;
+        }
+        out << "42";
+    }
+    timespec start = {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    ChildResult result = RunInChild(folder, {}, 0, Load);
+    timespec end = {};
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                     static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
+    fs::remove("hs.txt");
+    EXPECT_TRUE(result.ExitedNormally());
+    EXPECT_EQ(result.highScore, 42);
+    EXPECT_LT(seconds, 2.5) << "a bound many times what the read takes, to catch a freeze";
 }
 
 struct InPlaceRow
@@ -698,7 +1031,7 @@ TEST_F(HighScoreFile, AFileThatCannotBeReadIsKeptForTheWholeRun)
         }
         else
         {
-            EXPECT_TRUE(result.warnings.empty());
+            EXPECT_EQ(result.warnings, std::vector<std::string>{NO_NUMBER_WARNING}); // once, at start-up
         }
         if (!fs::is_symlink("hs.txt"))
         {

@@ -1,6 +1,7 @@
 // Starting and ending a game: what is reset, what carries over, and the high score kept at the end.
 
 #include "gameplay.h"
+#include "high_score.h"
 #include "scratch_folder.h"
 #include "stand_in.h"
 
@@ -15,7 +16,7 @@ static GameState MidGame(void)
     state.pointsPerHazard = 1.2f;
     state.score = 33.3f;
     state.highScore = 40;
-    state.nextSlot = 17;
+    state.lastSpawnSlot = 17;
     for (int slot = 0; slot < MAX_HAZARDS; slot += 3)
     {
         state.hazards[slot] = Hazard{400.0f, 400.0f, 0.0f, 20.0f, 1.0f, 1};
@@ -35,7 +36,7 @@ TEST(StartGame, ResetsOnlyStateScoreAndFrameCounter)
     EXPECT_EQ(state.spawnInterval, 80);
     EXPECT_EQ(state.hazardSpeed, 1.0f);
     EXPECT_EQ(state.pointsPerHazard, 1.2f);
-    EXPECT_EQ(state.nextSlot, 17);
+    EXPECT_EQ(state.lastSpawnSlot, 17);
     EXPECT_EQ(state.highScore, 40);
 }
 
@@ -51,7 +52,8 @@ struct EndRow
     const char *file;
 };
 
-TEST_F(EndGameTest, KeepsTheBetterWholeScoreAndAlwaysRewritesTheFile)
+// The rule itself writes nothing; the frame loop saves after it, and the save writes the new best.
+TEST_F(EndGameTest, KeepsTheBetterWholeScoreAndTheSaveAfterItAlwaysRewritesTheFile)
 {
     // The best changes only to a strictly higher whole score. Best scores beyond float's exact range, up to
     // the largest the file can hold, come through a game unchanged; a score beyond the 32-bit range
@@ -80,6 +82,8 @@ TEST_F(EndGameTest, KeepsTheBetterWholeScoreAndAlwaysRewritesTheFile)
         state.score = row.score;
         state.highScore = row.storedHighScore;
         EndGame(&state);
+        EXPECT_EQ(ReadFile("hs.txt"), "stale");
+        SaveHighScore(&state);
 
         EXPECT_EQ(state.playState, Waiting);
         EXPECT_EQ(state.highScore, row.highScore);

@@ -1,0 +1,390 @@
+// score_file_posix.cpp: the high score's file operations on Linux and other POSIX systems (the web's
+// emscripten among them).
+//
+// Locks are flock locks on the file itself, taken without blocking and tried again for a bounded time, so
+// no holder can stall the caller. A new file is created with O_EXCL | O_NOFOLLOW under a name holding this
+// process's id, so it is never an existing file or a link, and a leftover of a killed save tells whose it
+// was. Every write ignores SIGXFSZ meanwhile: past a file-size limit a write fails like any other instead
+// of ending the game.
+
+#include "score_file.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+static const mode_t NEW_FILE_MODE = 0666; // less the umask, as for any plain new file
+static const int CREATE_TRIES = 8;        // a name that keeps appearing and vanishing is given up on
+static const int NEW_NAME_TRIES = 100;    // fresh names tried for the new file before giving up
+static const long LOCK_POLL_NANOSECONDS = 1000000;
+static const char NEW_NAME_SUFFIX[] = ".new"; // the new file is <path>.<pid>-<attempt>.new
+
+// The descriptor a ScoreFile holds.
+static int Descriptor(ScoreFile file)
+{
+    return static_cast<int>(file.handle);
+}
+
+static ScoreFileResult Done(void)
+{
+    return ScoreFileResult{SCORE_FILE_DONE, 0};
+}
+
+// The outcome of a failed call, from its errno.
+static ScoreFileResult Failure(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+        return ScoreFileResult{SCORE_FILE_MISSING, error};
+    case ELOOP:
+    case EISDIR:
+    case ENXIO:
+        return ScoreFileResult{SCORE_FILE_NO_CONTENT, error};
+    case EWOULDBLOCK:
+        return ScoreFileResult{SCORE_FILE_BUSY, error};
+    case ENOSPC:
+    case EDQUOT:
+        return ScoreFileResult{SCORE_FILE_NO_ROOM, error};
+    case EACCES:
+    case EPERM:
+        return ScoreFileResult{SCORE_FILE_REFUSED, error};
+    default:
+        return ScoreFileResult{SCORE_FILE_FAILED, error};
+    }
+}
+
+// SIGXFSZ ignored while a write runs, and put back afterwards.
+static struct sigaction IgnoreFileSizeSignal(void)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous = {};
+    sigaction(SIGXFSZ, &ignore, &previous);
+    return previous;
+}
+
+static void RestoreFileSizeSignal(const struct sigaction *previous)
+{
+    sigaction(SIGXFSZ, previous, nullptr);
+}
+
+ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
+{
+    file->handle = -1;
+    int handle = -1;
+    for (int attempt = 0; attempt < CREATE_TRIES && handle < 0; attempt++)
+    {
+        // Non-blocking, so that opening a FIFO returns at once.
+        handle = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (handle >= 0 || errno != ENOENT || !create)
+        {
+            break;
+        }
+        // O_EXCL follows no link, so a dangling link at the name creates nothing.
+        handle = open(path, O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, NEW_FILE_MODE);
+        if (handle < 0 && errno != EEXIST)
+        {
+            break;
+        }
+    }
+    if (handle < 0)
+    {
+        return errno == EEXIST ? ScoreFileResult{SCORE_FILE_MISSING, ENOENT} : Failure(errno);
+    }
+    struct stat info;
+    ScoreFileResult shape = Done();
+    if (fstat(handle, &info) != 0)
+    {
+        shape = Failure(errno);
+    }
+    else if (!S_ISREG(info.st_mode))
+    {
+        shape = ScoreFileResult{SCORE_FILE_NO_CONTENT, 0};
+    }
+    if (shape.outcome != SCORE_FILE_DONE)
+    {
+        close(handle);
+        return shape;
+    }
+    file->handle = handle;
+    return Done();
+}
+
+// Milliseconds on the monotonic clock.
+static long long NowMilliseconds(void)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
+{
+    long long deadline = NowMilliseconds() + waitMilliseconds;
+    for (;;)
+    {
+        if (flock(Descriptor(file), LOCK_EX | LOCK_NB) == 0)
+        {
+            return Done();
+        }
+        if (errno == EINTR)
+        {
+            continue;
+        }
+        if (errno != EWOULDBLOCK)
+        {
+            return ScoreFileResult{SCORE_FILE_NO_LOCK, errno}; // no lock to be had here at all
+        }
+        if (NowMilliseconds() >= deadline)
+        {
+            return Failure(EWOULDBLOCK);
+        }
+        timespec pause = {0, LOCK_POLL_NANOSECONDS};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool ScoreFileIsAt(ScoreFile file, const char *path)
+{
+    struct stat opened;
+    struct stat named;
+    return fstat(Descriptor(file), &opened) == 0 && stat(path, &named) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+ScoreFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size, size_t *got)
+{
+    ssize_t read_ = 0;
+    do
+    {
+        read_ = read(Descriptor(file), buffer, size);
+    } while (read_ < 0 && errno == EINTR);
+    *got = read_ > 0 ? static_cast<size_t>(read_) : 0;
+    return read_ < 0 ? Failure(errno) : Done();
+}
+
+void CloseScoreFile(ScoreFile file)
+{
+    if (file.handle >= 0)
+    {
+        close(Descriptor(file));
+    }
+}
+
+// Writes all of the bytes, going on after a short write so that a full disk reports its error.
+static bool WriteAll(int file, const char *bytes, size_t length)
+{
+    while (length > 0)
+    {
+        ssize_t written = write(file, bytes, length);
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (written < 0)
+        {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Gives the new file the permission bits of `like`, and its owner and group where this process may.
+static bool TakeSettingsOf(int file, ScoreFile like)
+{
+    struct stat info;
+    if (like.handle < 0 || fstat(Descriptor(like), &info) != 0)
+    {
+        return true; // nothing to take: the new file keeps the plain mode
+    }
+    if (fchown(file, info.st_uid, info.st_gid) != 0)
+    {
+        // Not allowed to give it away: keep at least the group where that is one of ours.
+        (void)!fchown(file, static_cast<uid_t>(-1), info.st_gid);
+    }
+    return fchmod(file, info.st_mode & 0777) == 0;
+}
+
+// Creates a new file beside path under a fresh name, never an existing file or link; -1 with errno set if
+// the folder takes none.
+static int CreateNewFile(const char *path, char *name, size_t nameSize)
+{
+    for (int attempt = 0; attempt < NEW_NAME_TRIES; attempt++)
+    {
+        snprintf(name, nameSize, "%s.%ld-%d%s", path, static_cast<long>(getpid()), attempt, NEW_NAME_SUFFIX);
+        int file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE);
+        if (file >= 0 || errno != EEXIST)
+        {
+            return file;
+        }
+    }
+    return -1;
+}
+
+// Closes a file the caller has finished with; true if `done` and the close succeeded. errno keeps the
+// first failure, the caller's rather than the close's.
+static bool CloseFinished(int file, bool done)
+{
+    int error = errno;
+    bool closed = close(file) == 0;
+    if (!done)
+    {
+        errno = error;
+    }
+    return done && closed;
+}
+
+ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *bytes, size_t length,
+                                  char *newName, size_t newNameSize)
+{
+    struct sigaction previous = IgnoreFileSizeSignal();
+    int file = CreateNewFile(path, newName, newNameSize);
+    bool done = file >= 0;
+    if (done)
+    {
+        done = CloseFinished(file,
+                             WriteAll(file, bytes, length) && TakeSettingsOf(file, like) && fsync(file) == 0);
+        if (!done)
+        {
+            int error = errno;
+            unlink(newName);
+            errno = error;
+        }
+    }
+    int error = errno;
+    RestoreFileSizeSignal(&previous);
+    return done ? Done() : Failure(error);
+}
+
+ScoreFileResult ReplaceScoreFile(const char *newName, const char *path)
+{
+    if (rename(newName, path) == 0)
+    {
+        return Done();
+    }
+    int error = errno;
+    unlink(newName);
+    return Failure(error);
+}
+
+ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
+{
+    int file = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+    {
+        return Failure(errno);
+    }
+    struct sigaction previous = IgnoreFileSizeSignal();
+    struct stat info;
+    bool done = fstat(file, &info) == 0;
+    if (done && !S_ISREG(info.st_mode))
+    {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        done = false;
+    }
+    size_t size = done ? static_cast<size_t>(info.st_size) : 0;
+    // The bytes, and one blank that ends the number where the old file goes on past them.
+    char text[32];
+    size_t textLength = length < sizeof text - 1 ? length : sizeof text - 1;
+    memcpy(text, bytes, textLength);
+    if (size > textLength)
+    {
+        text[textLength++] = ' ';
+    }
+    // A write past the file-size limit would be cut short, leaving a wrong number: fail before it.
+    rlimit limit;
+    if (done && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        textLength > limit.rlim_cur)
+    {
+        errno = EFBIG;
+        done = false;
+    }
+    // Growing first means the write needs no new room; the zero bytes it adds end the old number.
+    done = done && (size >= length || ftruncate(file, static_cast<off_t>(length)) == 0);
+    done = done && pwrite(file, text, textLength, 0) == static_cast<ssize_t>(textLength);
+    done = done && (size <= length || ftruncate(file, static_cast<off_t>(length)) == 0);
+    done = done && fsync(file) == 0;
+    done = CloseFinished(file, done);
+    int error = errno;
+    RestoreFileSizeSignal(&previous);
+    return done ? Done() : Failure(error);
+}
+
+// The process id in a name of the pattern <path>.<pid>-<attempt>.new, or -1 if the name is not one.
+static long LeftoverOwner(const char *name, const char *path)
+{
+    size_t pathLength = strlen(path);
+    if (strncmp(name, path, pathLength) != 0 || name[pathLength] != '.')
+    {
+        return -1;
+    }
+    const char *pid = name + pathLength + 1;
+    const char *dash = pid;
+    while (*dash >= '0' && *dash <= '9')
+    {
+        dash++;
+    }
+    const char *attempt = dash + 1;
+    const char *suffix = attempt;
+    while (*suffix >= '0' && *suffix <= '9')
+    {
+        suffix++;
+    }
+    // Written by "%ld-%d": no leading zeros, no sign, each part at least one digit.
+    bool digitsOk = dash > pid && pid[0] != '0' && dash - pid <= 9 && suffix > attempt &&
+                    (attempt[0] != '0' || suffix == attempt + 1);
+    if (*dash != '-' || !digitsOk || strcmp(suffix, NEW_NAME_SUFFIX) != 0)
+    {
+        return -1;
+    }
+    return strtol(pid, nullptr, 10);
+}
+
+void RemoveLeftoverScoreFiles(const char *path)
+{
+    if (strchr(path, '/') != nullptr)
+    {
+        return; // the game's file is always in the working folder
+    }
+    DIR *folder = opendir(".");
+    if (folder == nullptr)
+    {
+        return;
+    }
+    for (dirent *entry = readdir(folder); entry != nullptr; entry = readdir(folder))
+    {
+        long owner = LeftoverOwner(entry->d_name, path);
+        struct stat info;
+        if (owner <= 0 || owner == static_cast<long>(getpid()) ||
+            fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        {
+            continue;
+        }
+        // Only a process that is gone for certain: one that runs, or that is not ours to signal, may be
+        // in the middle of its save.
+        if (kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
+        {
+            unlinkat(dirfd(folder), entry->d_name, 0); // removes the name itself, never what a link names
+        }
+    }
+    closedir(folder);
+}
+
+const char *ScoreFileErrorText(int systemError)
+{
+    return strerror(systemError);
+}
