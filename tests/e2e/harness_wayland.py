@@ -275,6 +275,10 @@ def mode_game_test(base):
             typed += ["-P", key, "-s", "50", "-p", key] + [a for m in modifiers for a in ("-m", m)] + ["-s", "300"]
             subprocess.run(["wtype", *typed], env=self.env, check=True, timeout=20)
 
+        def press_close_button(self):
+            # sway's kill is what its close button does: xdg_toplevel.close to the window.
+            self.session.swaymsg("[con_id=%s]" % self.window, "kill")
+
         def screenshot(self):
             left, top, width, height = self.window_origin()
             ppm = subprocess.run(
