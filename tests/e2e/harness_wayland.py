@@ -44,6 +44,7 @@ class SwaySession:
         self.user = None  # (name, uid) of the user we made, or None
         self.folder = None
         self.sway = None
+        self.sway_log = None
         self.pointer = None
         self.env = None
         try:
@@ -54,14 +55,16 @@ class SwaySession:
 
     def _start(self, pointer_client):
         self.folder = tempfile.mkdtemp(prefix="korvandel-sway-")  # 0700, ours
-        as_user = {}
-        if os.geteuid() == 0:
-            name, uid, gid = self._make_user()
-            os.chown(self.folder, uid, gid)
-            as_user = dict(user=uid, group=gid, extra_groups=[])
+        # Written while the folder is still ours alone: nothing of the new user's can swap a file for a link.
         with open(os.path.join(self.folder, "config"), "w") as config:
             config.write(SWAY_CONFIG % BLANK_CURSOR_THEME)
         cursors = write_blank_cursor_theme(self.folder)
+        self.sway_log = open(os.path.join(self.folder, "sway.log"), "w")
+        as_user = {}
+        if os.geteuid() == 0:
+            uid, gid = self._make_user()
+            os.chown(self.folder, uid, gid)  # sway's runtime folder must be its own
+            as_user = dict(user=uid, group=gid, extra_groups=[])
         sway_env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": self.folder,
@@ -71,7 +74,6 @@ class SwaySession:
             "WLR_RENDERER": "pixman",
             "XCURSOR_PATH": cursors,
         }
-        self.sway_log = open(os.path.join(self.folder, "sway.log"), "w")
         self.sway = subprocess.Popen(
             ["sway", "--config", os.path.join(self.folder, "config")],
             env=sway_env,
@@ -103,7 +105,8 @@ class SwaySession:
                 raise RuntimeError("the virtual-pointer client did not start")
 
     def _make_user(self):
-        """Makes a system user of a fresh name, without a home or a login; returns (name, uid, gid)."""
+        """Makes a system user of a fresh name, without a home or a login; returns (uid, gid)."""
+        failure = "every name tried was taken"
         for _ in range(20):
             name = USER_PREFIX + secrets.token_hex(4)
             try:
@@ -120,10 +123,11 @@ class SwaySession:
             if made.returncode == 0:
                 entry = pwd.getpwnam(name)
                 self.user = (name, entry.pw_uid)
-                return name, entry.pw_uid, entry.pw_gid
+                return entry.pw_uid, entry.pw_gid
             # Another session holding the lock on /etc/passwd: try again shortly.
+            failure = made.stderr.strip()
             time.sleep(0.2)
-        raise RuntimeError("could not make a user for sway: " + made.stderr.strip())
+        raise RuntimeError("could not make a user for sway: " + failure)
 
     def _wait_for_sockets(self):
         deadline = time.monotonic() + 20
@@ -164,12 +168,14 @@ class SwaySession:
                 process.wait()
         if self.pointer is not None:
             self.pointer.stdout.close()
-        if self.sway is not None:
+        if self.sway_log is not None:
             self.sway_log.close()
-        self._remove_user()
-        if self.folder is not None:
-            shutil.rmtree(self.folder, ignore_errors=True)
-            self.folder = None
+        try:
+            self._remove_user()
+        finally:
+            if self.folder is not None:
+                shutil.rmtree(self.folder, ignore_errors=True)
+                self.folder = None
 
     def _remove_user(self):
         if self.user is None:
