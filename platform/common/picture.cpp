@@ -17,13 +17,12 @@ struct Picture
     PictureView view;
     int tilesX;
     int tilesY;
-    uint8_t *drawnSinceClear; // tilesX * tilesY flags
-    uint8_t *changed;         // tilesX * tilesY flags
-    uint8_t *recordChanged;   // tilesX * tilesY flags, changed since the recording last took a frame
-    PictureRect *rects;       // room for one rectangle per tile
-    bool uniform;             // outside drawnSinceClear, every pixel is clearPixel
+    uint8_t *drawnSinceClear;          // tilesX * tilesY flags
+    uint8_t *changed[PICTURE_READERS]; // tilesX * tilesY flags each, changed since that reader last took
+    bool takeAll[PICTURE_READERS];     // the reader's next take is the whole picture
+    PictureRect *rects;                // room for one rectangle per tile
+    bool uniform;                      // outside drawnSinceClear, every pixel is clearPixel
     uint32_t clearPixel;
-    bool presentAll;
 };
 
 Picture picture = {};
@@ -127,7 +126,7 @@ bool InitPicture(int width, int height)
     const size_t tiles = (size_t)picture.tilesX * (size_t)picture.tilesY;
     // Calloc'd: a black start, like a fresh window, held to the same "uniform" rule as any cleared picture.
     picture.pixels = (uint32_t *)calloc((size_t)width * (size_t)height, sizeof(uint32_t));
-    picture.drawnSinceClear = (uint8_t *)calloc(tiles, 3);
+    picture.drawnSinceClear = (uint8_t *)calloc(tiles, 1 + PICTURE_READERS);
     picture.rects = (PictureRect *)calloc(tiles, sizeof(PictureRect));
     if (picture.pixels == nullptr || picture.drawnSinceClear == nullptr || picture.rects == nullptr)
     {
@@ -135,12 +134,13 @@ bool InitPicture(int width, int height)
         return false;
     }
     picture.view = PictureView{picture.pixels, width, height, width};
-    picture.changed = picture.drawnSinceClear + tiles;
-    picture.recordChanged = picture.changed + tiles;
-    memset(picture.recordChanged, 1, tiles);
+    for (int reader = 0; reader < PICTURE_READERS; ++reader)
+    {
+        picture.changed[reader] = picture.drawnSinceClear + (size_t)(1 + reader) * tiles;
+        picture.takeAll[reader] = true;
+    }
     picture.uniform = true;
     picture.clearPixel = 0;
-    picture.presentAll = true;
     return true;
 }
 
@@ -167,8 +167,10 @@ void MarkPictureDrawn(int x0, int y0, int x1, int y1)
         return;
     }
     MarkTiles(picture.drawnSinceClear, x0, y0, x1, y1);
-    MarkTiles(picture.changed, x0, y0, x1, y1);
-    MarkTiles(picture.recordChanged, x0, y0, x1, y1);
+    for (uint8_t *changed : picture.changed)
+    {
+        MarkTiles(changed, x0, y0, x1, y1);
+    }
 }
 
 // Fills the picture with the colour (its alpha is ignored, as a clear has nothing to blend with).
@@ -183,10 +185,12 @@ void ClearPicture(Color color)
     if (picture.uniform && pixel == picture.clearPixel)
     {
         FillTiles(picture.drawnSinceClear, pixel);
-        for (size_t i = 0; i < tiles; ++i)
+        for (uint8_t *changed : picture.changed)
         {
-            picture.changed[i] |= picture.drawnSinceClear[i];
-            picture.recordChanged[i] |= picture.drawnSinceClear[i];
+            for (size_t i = 0; i < tiles; ++i)
+            {
+                changed[i] |= picture.drawnSinceClear[i];
+            }
         }
     }
     else
@@ -196,16 +200,18 @@ void ClearPicture(Color color)
         {
             FillPixels(picture.view.pixels + y * picture.view.pitch, picture.view.width, color);
         }
-        memset(picture.changed, 1, tiles);
-        memset(picture.recordChanged, 1, tiles);
+        for (uint8_t *changed : picture.changed)
+        {
+            memset(changed, 1, tiles);
+        }
         picture.uniform = true;
         picture.clearPixel = pixel;
     }
     memset(picture.drawnSinceClear, 0, tiles);
 }
 
-// Hands out the changed tiles (or everything, when asked) as rectangles, and forgets them.
-int TakeChangedRects(const PictureRect **rects)
+// Hands out the reader's changed tiles (or everything, when asked) as rectangles, and forgets them.
+int TakeChangedRects(PictureReader reader, const PictureRect **rects)
 {
     *rects = picture.rects;
     if (picture.pixels == nullptr)
@@ -213,30 +219,17 @@ int TakeChangedRects(const PictureRect **rects)
         return 0;
     }
     int count = 0;
-    if (picture.presentAll)
+    if (picture.takeAll[reader])
     {
         picture.rects[0] = PictureRect{0, 0, picture.view.width, picture.view.height};
         count = 1;
     }
     else
     {
-        count = CollectRects(picture.changed);
+        count = CollectRects(picture.changed[reader]);
     }
-    picture.presentAll = false;
-    memset(picture.changed, 0, (size_t)picture.tilesX * (size_t)picture.tilesY);
-    return count;
-}
-
-// Hands out the tiles changed since the recording's last frame as rectangles, and forgets them.
-int TakeRecordingRects(const PictureRect **rects)
-{
-    *rects = picture.rects;
-    if (picture.pixels == nullptr)
-    {
-        return 0;
-    }
-    const int count = CollectRects(picture.recordChanged);
-    memset(picture.recordChanged, 0, (size_t)picture.tilesX * (size_t)picture.tilesY);
+    picture.takeAll[reader] = false;
+    memset(picture.changed[reader], 0, (size_t)picture.tilesX * (size_t)picture.tilesY);
     return count;
 }
 
@@ -246,10 +239,10 @@ int MaxPictureRects(void)
     return picture.tilesX * picture.tilesY;
 }
 
-// Asks the next present to send the whole picture.
-void RequestFullPresent(void)
+// Asks the reader's next take to be the whole picture.
+void RequestWholePicture(PictureReader reader)
 {
-    picture.presentAll = true;
+    picture.takeAll[reader] = true;
 }
 
 // Reads one pixel back as an opaque colour; black outside the picture.

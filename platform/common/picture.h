@@ -2,14 +2,12 @@
 //
 // The picture is our own 32-bit buffer (0x00RRGGBB), drawn in software, the same on every backend. Showing
 // it copies only what changed since the last frame to the window: the scene is a flat background with a few
-// discs and some text, so most of the window stays as it was. Changes are tracked on a grid of tiles, in
-// three sets:
+// discs and some text, so most of the window stays as it was. Changes are tracked on a grid of tiles:
 //  - "drawn since clear": tiles painted since the last ClearBackground. A ClearBackground of the same colour
 //    as the last one only needs to repaint these, as every other tile still holds that colour.
-//  - "changed": tiles that may differ from what the window shows; EndDrawing sends just these, as the
-//    rectangles TakeChangedRects hands out.
-//  - "changed for the recording": the same, but since the GIF recording last took a frame, which happens
-//    less often than presenting; TakeRecordingRects hands these out. Neither set disturbs the other.
+//  - "changed", once for each reader of the picture: tiles painted since that reader last took its
+//    changes. The presenter takes them every frame, a GIF recording less often; neither disturbs the
+//    other, and another reader is one more PictureReader.
 
 #ifndef KORVANDEL_PICTURE_H
 #define KORVANDEL_PICTURE_H
@@ -25,6 +23,14 @@ struct PictureView
     int width;
     int height;
     int pitch; // in pixels
+};
+
+// Who reads the picture's changes, each at its own pace.
+enum PictureReader
+{
+    PRESENT_READER,   // the window, every present
+    RECORDING_READER, // a GIF recording, every frame it keeps
+    PICTURE_READERS
 };
 
 // A rectangle of picture pixels: [x, x + w) x [y, y + h).
@@ -52,20 +58,17 @@ void MarkPictureDrawn(int x0, int y0, int x1, int y1);
 // colour is the same.
 void ClearPicture(Color color);
 
-// The rectangles that changed since the last call (the whole picture if a full present was asked for), in
-// few rectangles; forgets them, so the next call reports only later changes. Sets *rects (valid until the
-// next call) and returns how many there are.
-int TakeChangedRects(const PictureRect **rects);
+// The rectangles the reader has not taken yet (the whole picture after a new picture or
+// RequestWholePicture), in few rectangles; forgets them, so the reader's next call reports only later
+// changes. Sets *rects (valid until the next call for any reader) and returns how many there are.
+int TakeChangedRects(PictureReader reader, const PictureRect **rects);
 
-// The tiles painted since the last call, as TakeChangedRects does but tracked apart from presenting, for the
-// recording's frames. Sets *rects (valid until the next call of either) and returns how many there are.
-int TakeRecordingRects(const PictureRect **rects);
-
-// The most rectangles TakeChangedRects or TakeRecordingRects can hand out at once (one per tile).
+// The most rectangles TakeChangedRects can hand out at once (one per tile).
 int MaxPictureRects(void);
 
-// Makes the next TakeChangedRects report the whole picture (the window's content was lost or replaced).
-void RequestFullPresent(void);
+// Makes the reader's next TakeChangedRects report the whole picture (the window's content was lost or
+// replaced).
+void RequestWholePicture(PictureReader reader);
 
 // The colour of one pixel of the picture, alpha 255; for tests and screenshots.
 Color GetPicturePixel(int x, int y);

@@ -2,8 +2,6 @@
 
 #include "random.h"
 
-#include "pacer.h"
-
 #include "raylib.h"
 
 #include <ctime>
@@ -31,12 +29,13 @@ void SeedRandom(uint64_t seed)
     randomState = seed;
 }
 
-// Mixes both clocks, so two runs started in the same second still differ.
+// The wall clock to the nanosecond (as far as the system keeps it), so two runs started in the same second
+// still differ. C's timespec_get: the same on every system, and nothing more to load than the C library.
 void SeedRandomFromClock(void)
 {
     timespec wall = {};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    SeedRandom(((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec) ^ (uint64_t)MonotonicNs());
+    timespec_get(&wall, TIME_UTC);
+    SeedRandom((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec);
 }
 
 // A uniform integer in [min, max] (either order).

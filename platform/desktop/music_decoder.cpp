@@ -1,12 +1,10 @@
 // music_decoder.cpp: libmpg123 behind the looping PCM reader of music_decoder.h.
 
 #include "music_decoder.h"
+#include "system.h"
 
 #include <cstdio>
-#include <fcntl.h>
 #include <mpg123.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -28,32 +26,17 @@ off_t SeekInFile(void *file, off_t offset, int whence)
     return fseeko((FILE *)file, offset, whence) == 0 ? ftello((FILE *)file) : -1;
 }
 
-// A regular, non-empty file opened for reading, or NULL. Opening does not wait, so a FIFO put in the
-// file's place is refused rather than blocking.
-FILE *OpenRegularFile(const char *fileName)
-{
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        return nullptr;
-    }
-    struct stat status = {};
-    FILE *file = nullptr;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-    {
-        file = fdopen(fd, "rb");
-    }
-    if (file == nullptr)
-    {
-        close(fd);
-    }
-    return file;
-}
-
 // The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
 // amount of it; NULL on failure.
 mpg123_handle *NewHandle(void)
 {
+    // A no-op in current libmpg123, needed once by old ones; every call is on the game's thread.
+    static bool initialised = false;
+    initialised = initialised || mpg123_init() == MPG123_OK;
+    if (!initialised)
+    {
+        return nullptr;
+    }
     int error = MPG123_OK;
     mpg123_handle *handle = mpg123_new(nullptr, &error);
     if (handle == nullptr)
@@ -82,7 +65,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
 {
     *decoder = MusicDecoder{};
     // Only regular files: a FIFO or device could block forever.
-    FILE *file = fileName != nullptr ? OpenRegularFile(fileName) : nullptr;
+    FILE *file = fileName != nullptr ? OpenRegularFileForReading(fileName) : nullptr;
     if (file == nullptr)
     {
         return false;

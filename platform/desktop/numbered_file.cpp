@@ -1,29 +1,33 @@
 // numbered_file.cpp: the first free number of a kind of file, created exclusively.
 
 #include "numbered_file.h"
+#include "system.h"
+
+#include "raylib.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
 
 // Tries the names from 000 up until one can be created or a failure other than "exists" stops it.
-int ClaimNumberedFile(const char *stem, const char *extension, char *name, size_t nameSize, int *number)
+FILE *ClaimNumberedFile(NumberedKind kind, char *name, size_t nameSize, int *number)
 {
     for (int n = 0; n < NUMBERED_FILES; ++n)
     {
-        snprintf(name, nameSize, "%s%03d%s", stem, n, extension);
-        const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0)
+        snprintf(name, nameSize, "%s%03d%s", kind.stem, n, kind.extension);
+        FILE *file = CreateNewFile(name);
+        if (file != nullptr)
         {
             *number = n;
-            return fd;
+            return file;
         }
         if (errno != EEXIST)
         {
-            return -1;
+            TraceLog(LOG_WARNING, "SYSTEM: [%s] %s could not be created: %s", name, kind.what,
+                     strerror(errno));
+            return nullptr;
         }
     }
-    errno = EEXIST;
-    return -1;
+    TraceLog(LOG_WARNING, "SYSTEM: %s %s: %s000%s to %s%03d%s all exist", kind.what, kind.undone, kind.stem,
+             kind.extension, kind.stem, NUMBERED_FILES - 1, kind.extension);
+    return nullptr;
 }

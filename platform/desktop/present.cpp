@@ -131,7 +131,7 @@ int ShowRecordingMark(SDL_Surface *target, int count)
 void PresentToWayland(void)
 {
     const PictureRect *changed = nullptr;
-    const int changedCount = TakeChangedRects(&changed);
+    const int changedCount = TakeChangedRects(PRESENT_READER, &changed);
     SDL_Surface *target = AcquireWaylandBuffer(changed, changedCount);
     if (target != nullptr)
     {
@@ -189,7 +189,7 @@ void FreePresent(void)
 void RequestWholeWindowPresent(void)
 {
     present.wholeWindow = true;
-    RequestFullPresent();
+    RequestWholePicture(PRESENT_READER);
 }
 
 // Sends the changed rectangles (or the whole window, when its surface is new or its content was lost).
@@ -220,7 +220,7 @@ void PresentPicture(SDL_Window *window)
         present.wholeWindow = false;
     }
     const PictureRect *changed = nullptr;
-    const int changedCount = TakeChangedRects(&changed);
+    const int changedCount = TakeChangedRects(PRESENT_READER, &changed);
     for (int i = 0; i < changedCount; ++i)
     {
         SDL_Rect from = ClipToSurface(SDL_Rect{changed[i].x, changed[i].y, changed[i].w, changed[i].h},

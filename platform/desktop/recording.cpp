@@ -19,8 +19,8 @@
 
 #include "recording.h"
 #include "numbered_file.h"
-#include "pacer.h"
 #include "picture.h"
+#include "system.h"
 
 #include "raylib.h"
 
@@ -31,7 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <gif_lib.h>
-#include <unistd.h>
 
 namespace
 {
@@ -89,6 +88,8 @@ struct Recording
 };
 
 Recording recording = {};
+
+const NumberedKind RECORDING_FILES = {"Recording", "not started", "screenrec", ".gif"};
 
 // The centisecond at which slot `slot` starts.
 int64_t SlotCs(int64_t slot)
@@ -151,7 +152,7 @@ void AbandonRecording(const char *why)
     {
         fclose(recording.file);
     }
-    unlink(recording.name); // ours: created exclusively
+    remove(recording.name); // ours: created exclusively
     FreeRecording();
 }
 
@@ -268,9 +269,8 @@ bool PatchDelay(int64_t delayCs)
     {
         return true;
     }
-    // The bytes may still sit in stdio's buffer: send them on before overwriting them in the file.
     const uint8_t bytes[2] = {(uint8_t)(delay & 0xFF), (uint8_t)(delay >> 8)};
-    if (fflush(recording.file) != 0 || pwrite(fileno(recording.file), bytes, 2, recording.delayOffset) != 2)
+    if (!WriteFileAt(recording.file, recording.delayOffset, bytes, sizeof bytes))
     {
         recording.writeErrno = errno != 0 ? errno : EIO;
         return false;
@@ -374,7 +374,7 @@ bool KeepFirstFrame(int64_t nowNs)
                (size_t)recording.width * sizeof(uint32_t));
     }
     const PictureRect *ignored = nullptr;
-    TakeRecordingRects(&ignored); // drawing before this frame is in it
+    TakeChangedRects(RECORDING_READER, &ignored); // drawing before this frame is in it
     recording.hasFrame = true;
     recording.startNs = nowNs;
     recording.checkedSlot = 0;
@@ -387,7 +387,7 @@ PictureRect TakeChangedRect(void)
 {
     const PictureView view = GetPictureView();
     const PictureRect *rects = nullptr;
-    const int count = TakeRecordingRects(&rects);
+    const int count = TakeChangedRects(RECORDING_READER, &rects);
     int x0 = recording.width;
     int y0 = recording.height;
     int x1 = 0;
@@ -427,6 +427,34 @@ PictureRect TakeChangedRect(void)
     return PictureRect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// Readies the buffers and writes the GIF's header; NULL, or why not.
+const char *BeginGif(void)
+{
+    if (recording.shown == nullptr || recording.indices == nullptr)
+    {
+        return "out of memory";
+    }
+    MakeDitherTable();
+    int error = 0;
+    recording.gif = EGifOpen(nullptr, WriteGifBytes, &error);
+    if (recording.gif == nullptr)
+    {
+        return GifErrorString(error);
+    }
+    // GIF89a, one screen of the picture's size with no global colour table, looping for ever.
+    EGifSetGifVersion(recording.gif, true);
+    const uint8_t loopForever[3] = {1, 0, 0};
+    if (EGifPutScreenDesc(recording.gif, recording.width, recording.height, 8, 0, nullptr) == GIF_ERROR ||
+        EGifPutExtensionLeader(recording.gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(recording.gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
+        EGifPutExtensionBlock(recording.gif, 3, loopForever) == GIF_ERROR ||
+        EGifPutExtensionTrailer(recording.gif) == GIF_ERROR)
+    {
+        return WriteFailure();
+    }
+    return nullptr;
+}
+
 // Claims the file, writes the GIF's header and readies the buffers; logs why not when it cannot.
 void StartRecording(void)
 {
@@ -437,60 +465,24 @@ void StartRecording(void)
     }
     char name[sizeof recording.name];
     int number = -1;
-    const int fd = ClaimNumberedFile("screenrec", ".gif", name, sizeof name, &number);
-    if (fd < 0)
+    FILE *file = ClaimNumberedFile(RECORDING_FILES, name, sizeof name, &number);
+    if (file == nullptr)
     {
-        if (errno == EEXIST)
-        {
-            TraceLog(LOG_WARNING,
-                     "SYSTEM: Recording not started: screenrec000.gif to screenrec%03d.gif all exist",
-                     NUMBERED_FILES - 1);
-        }
-        else
-        {
-            TraceLog(LOG_WARNING, "SYSTEM: [%s] Recording could not be created: %s", name, strerror(errno));
-        }
-        return;
+        return; // the claim said why
     }
     recording = Recording{};
     memcpy(recording.name, name, sizeof name);
     recording.active = true;
+    recording.file = file;
     recording.width = view.width;
     recording.height = view.height;
-    recording.file = fdopen(fd, "wb");
-    if (recording.file == nullptr)
-    {
-        recording.writeErrno = errno;
-        close(fd);
-        AbandonRecording(WriteFailure());
-        return;
-    }
     const size_t pixels = (size_t)view.width * (size_t)view.height;
     recording.shown = (uint32_t *)malloc(pixels * sizeof(uint32_t));
     recording.indices = (uint8_t *)malloc(pixels);
-    if (recording.shown == nullptr || recording.indices == nullptr)
+    const char *failure = BeginGif();
+    if (failure != nullptr)
     {
-        AbandonRecording("out of memory");
-        return;
-    }
-    MakeDitherTable();
-    int error = 0;
-    recording.gif = EGifOpen(nullptr, WriteGifBytes, &error);
-    if (recording.gif == nullptr)
-    {
-        AbandonRecording(GifErrorString(error));
-        return;
-    }
-    // GIF89a, one screen of the picture's size with no global colour table, looping for ever.
-    EGifSetGifVersion(recording.gif, true);
-    const uint8_t loopForever[3] = {1, 0, 0};
-    if (EGifPutScreenDesc(recording.gif, view.width, view.height, 8, 0, nullptr) == GIF_ERROR ||
-        EGifPutExtensionLeader(recording.gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(recording.gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
-        EGifPutExtensionBlock(recording.gif, 3, loopForever) == GIF_ERROR ||
-        EGifPutExtensionTrailer(recording.gif) == GIF_ERROR)
-    {
-        AbandonRecording(WriteFailure());
+        AbandonRecording(failure);
         return;
     }
     recording.markStartNs = MonotonicNs();

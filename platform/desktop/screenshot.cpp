@@ -11,31 +11,55 @@
 #include <cstdlib>
 #include <cstring>
 #include <png.h>
-#include <unistd.h>
 
 namespace
 {
 
-// Creates the first free "screenshotNNN.png" (see ClaimNumberedFile); returns its descriptor and fills `name`
-// and `number`, or logs why not and returns -1.
-int CreateScreenshotFile(char *name, size_t nameSize, int *number)
+const NumberedKind SCREENSHOT_FILES = {"Screenshot", "not saved", "screenshot", ".png"};
+
+// The picture repacked as rows of R, G, B bytes, as PNG wants them (our pixels carry no alpha); NULL when
+// out of memory. The caller frees it.
+uint8_t *PictureAsRgb(const PictureView &view)
 {
-    const int fd = ClaimNumberedFile("screenshot", ".png", name, nameSize, number);
-    if (fd >= 0)
+    const size_t rowBytes = (size_t)view.width * 3;
+    uint8_t *rgb = (uint8_t *)malloc(rowBytes * (size_t)view.height);
+    for (int y = 0; rgb != nullptr && y < view.height; ++y)
     {
-        return fd;
+        const uint32_t *source = view.pixels + y * view.pitch;
+        uint8_t *target = rgb + (size_t)y * rowBytes;
+        for (int x = 0; x < view.width; ++x)
+        {
+            target[3 * x] = (uint8_t)(source[x] >> 16);
+            target[3 * x + 1] = (uint8_t)(source[x] >> 8);
+            target[3 * x + 2] = (uint8_t)source[x];
+        }
     }
-    if (errno == EEXIST)
+    return rgb;
+}
+
+// Encodes the pixels into the file and closes it; false, with a warning saying why, when that failed.
+bool WritePng(FILE *file, const char *name, const PictureView &view, const uint8_t *rgb)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = (png_uint_32)view.width;
+    image.height = (png_uint_32)view.height;
+    image.format = PNG_FORMAT_RGB;
+    const bool encoded =
+        png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)view.width * 3, nullptr) != 0;
+    // libpng's message says why encoding failed; a failed close (a full disk, say) only has errno.
+    const int encodeErrno = errno;
+    const bool closed = fclose(file) == 0;
+    const int closeErrno = errno;
+    if (encoded && closed)
     {
-        TraceLog(LOG_WARNING,
-                 "SYSTEM: Screenshot not saved: screenshot000.png to screenshot%03d.png all exist",
-                 NUMBERED_FILES - 1);
+        return true;
     }
-    else
-    {
-        TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be created: %s", name, strerror(errno));
-    }
-    return -1;
+    const char *why =
+        !encoded ? (image.message[0] != '\0' ? image.message : strerror(encodeErrno)) : strerror(closeErrno);
+    TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name, why);
+    return false;
 }
 
 } // namespace
@@ -48,69 +72,22 @@ int SaveScreenshot(void)
     {
         return -1;
     }
-    // Our pixels carry no alpha, and PNG wants bytes in R, G, B order: repack into rows of RGB.
-    const size_t rowBytes = (size_t)view.width * 3;
-    uint8_t *rgb = (uint8_t *)malloc(rowBytes * (size_t)view.height);
+    char name[32];
+    int number = -1;
+    uint8_t *rgb = PictureAsRgb(view);
     if (rgb == nullptr)
     {
         TraceLog(LOG_WARNING, "SYSTEM: Screenshot not saved: out of memory");
-        return -1;
     }
-    for (int y = 0; y < view.height; ++y)
-    {
-        const uint32_t *source = view.pixels + y * view.pitch;
-        uint8_t *target = rgb + (size_t)y * rowBytes;
-        for (int x = 0; x < view.width; ++x)
-        {
-            target[3 * x] = (uint8_t)(source[x] >> 16);
-            target[3 * x + 1] = (uint8_t)(source[x] >> 8);
-            target[3 * x + 2] = (uint8_t)source[x];
-        }
-    }
-    char name[32];
-    int number = -1;
-    const int fd = CreateScreenshotFile(name, sizeof name, &number);
-    FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (fd >= 0 && file == nullptr)
-    {
-        TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name, strerror(errno));
-        close(fd);
-        unlink(name); // ours: created exclusively above
-    }
-    bool written = false;
-    if (file != nullptr)
-    {
-        png_image image;
-        memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        image.width = (png_uint_32)view.width;
-        image.height = (png_uint_32)view.height;
-        image.format = PNG_FORMAT_RGB;
-        const bool encoded =
-            png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)rowBytes, nullptr) != 0;
-        // libpng's message says why encoding failed; a failed close (a full disk, say) only has errno.
-        const int encodeErrno = errno;
-        const bool closed = fclose(file) == 0;
-        const int closeErrno = errno;
-        written = encoded && closed;
-        if (!encoded)
-        {
-            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name,
-                     image.message[0] != '\0' ? image.message : strerror(encodeErrno));
-        }
-        else if (!closed)
-        {
-            TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name,
-                     strerror(closeErrno));
-        }
-        if (!written)
-        {
-            unlink(name); // ours: created exclusively above
-        }
-    }
+    FILE *file = rgb != nullptr ? ClaimNumberedFile(SCREENSHOT_FILES, name, sizeof name, &number) : nullptr;
+    const bool written = file != nullptr && WritePng(file, name, view, rgb);
     free(rgb);
     if (!written)
     {
+        if (file != nullptr)
+        {
+            remove(name); // ours: created exclusively by the claim
+        }
         return -1;
     }
     TraceLog(LOG_INFO, "SYSTEM: [%s] Screenshot taken", name);

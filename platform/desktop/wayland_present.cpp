@@ -168,7 +168,7 @@ bool InitWaylandPresent(SDL_Window *window)
         FreeWaylandPresent();
         return false;
     }
-    RequestFullPresent();
+    RequestWholePicture(PRESENT_READER);
     return true;
 }
 

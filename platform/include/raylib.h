@@ -1,10 +1,12 @@
 // raylib.h: the game's one door to the machine.
 //
 // This is the project's own, small implementation of the part of raylib 4.5's API that Korvandel vIvazod
-// uses, built on SDL2 (window, input, timing, audio device) and libmpg123 (MP3 decoding). When a real raylib
-// 4.5 or newer is installed, the build uses that instead and this header is not seen at all, so everything
-// declared here keeps raylib's names, signatures, struct layouts and constant values. It declares only what
-// the game uses and what this contract refers to (such as KEY_ESCAPE, KEY_F12 and the LOG_* levels).
+// uses: every call is written once in platform/common, over a small interface each backend supplies
+// (platform/common/backend.h): the desktop's on SDL2 (window, input, timing, audio device) and libmpg123
+// (MP3 decoding), the web's on emscripten. When a real raylib 4.5 or newer is installed, the build uses that
+// instead and this header is not seen at all, so everything declared here keeps raylib's names, signatures,
+// struct layouts and constant values. It declares only what the game uses and what this contract refers to
+// (such as KEY_ESCAPE, KEY_F12 and the LOG_* levels).
 //
 // Every behaviour the game relies on is written down here, next to the call it belongs to: this comment is
 // the contract of the layer, the source files under platform/ only fulfil it.
@@ -14,7 +16,10 @@
 // does nothing; F12 is the browser's; input is gathered once per animation frame of the browser, and that
 // frame runs every game frame due by then; LoadMusicStream hands the file to the browser to decode and
 // returns at once (a file the browser cannot decode warns on the console then), and sound starts with the
-// first click on the page.
+// first click on the page. For its own tests and figures the page keeps two records on emscripten's Module:
+// Module.korvandelStats (game frames, animation frames, the time of the first picture, pixels put into the
+// canvas, the game's time on the main thread) and Module.korvandelAudio (the audio context and the decoded
+// music); neither is part of what the game relies on.
 //
 // Threads: every call is made from the thread that called InitWindow. The audio device mixes on a thread
 // of SDL's that touches only audio queued by UpdateMusicStream.

@@ -1,4 +1,4 @@
-// audio.cpp: music through the browser's WebAudio.
+// audio.cpp: music through the browser's WebAudio, beneath common/audio.cpp.
 //
 // The browser decodes the whole MP3 and plays it from memory, so UpdateMusicStream has nothing to refill.
 // Decoding runs in the background: LoadMusicStream returns at once and the music starts when it is ready.
@@ -9,9 +9,8 @@
 // Looping without a seam needs one pass of exactly the composed audio: the LAME tag tells its length and
 // the encoder's delay, and when the browser's decoder has kept the delay and padding they are cut off here.
 
+#include "backend.h"
 #include "mp3_gapless.h"
-
-#include "raylib.h"
 
 #include <emscripten.h>
 
@@ -19,8 +18,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-// The layer's record behind a non-empty Music.
-struct rAudioBuffer
+// One loaded music, as the page knows it.
+struct BackendMusic
 {
     int id;       // the page's handle of the decoded music
     bool looping; // as last handed to the page
@@ -28,9 +27,6 @@ struct rAudioBuffer
 
 namespace
 {
-
-constexpr int OUTPUT_SAMPLE_RATE = 44100;
-constexpr int OUTPUT_CHANNELS = 2;
 
 bool deviceOpen = false;
 int nextMusicId = 1;
@@ -191,117 +187,74 @@ uint8_t *ReadWholeFile(const char *fileName, size_t *size)
     return data;
 }
 
-// The music record a failed load hands out.
-Music EmptyMusic(const char *fileName)
-{
-    TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened", fileName != nullptr ? fileName : "");
-    return Music{};
-}
-
 } // namespace
 
 // Opens the page's audio context (suspended until the player's first gesture).
-void InitAudioDevice(void)
+bool OpenAudioOutput(const char **name)
 {
-    if (deviceOpen)
-    {
-        return;
-    }
     deviceOpen = OpenAudioContext(OUTPUT_SAMPLE_RATE) != 0;
-    if (!deviceOpen)
-    {
-        TraceLog(LOG_WARNING, "AUDIO: Failed to initialize playback device");
-        return;
-    }
-    TraceLog(LOG_INFO, "AUDIO: Device initialized: WebAudio, %d Hz, starts with the first click",
-             OUTPUT_SAMPLE_RATE);
+    *name = "WebAudio (sound starts with the first click)";
+    return deviceOpen;
 }
 
 // Closes the audio context, and with it every music.
-void CloseAudioDevice(void)
+void CloseAudioOutput(void)
 {
-    if (!deviceOpen)
-    {
-        TraceLog(LOG_WARNING, "AUDIO: Device could not be closed, not currently initialized");
-        return;
-    }
     CloseAudioContext();
     deviceOpen = false;
 }
 
 // Reads the file and its gapless figures, and hands its bytes to the browser to decode.
-Music LoadMusicStream(const char *fileName)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount)
 {
-    if (!deviceOpen || fileName == nullptr)
-    {
-        return EmptyMusic(fileName);
-    }
     size_t size = 0;
     uint8_t *data = ReadWholeFile(fileName, &size);
     Mp3Gapless gapless = {};
-    if (data == nullptr || !ReadMp3Gapless(data, size, &gapless))
+    BackendMusic *music = nullptr;
+    if (data != nullptr && ReadMp3Gapless(data, size, &gapless))
+    {
+        music = (BackendMusic *)calloc(1, sizeof(BackendMusic));
+    }
+    if (music == nullptr)
     {
         free(data);
-        return EmptyMusic(fileName);
+        return nullptr;
     }
-    rAudioBuffer *buffer = (rAudioBuffer *)calloc(1, sizeof(rAudioBuffer));
-    if (buffer == nullptr)
-    {
-        free(data);
-        return EmptyMusic(fileName);
-    }
-    buffer->id = nextMusicId++;
-    buffer->looping = true;
+    music->id = nextMusicId++;
+    music->looping = true;
     const int64_t samples = Mp3GaplessSamples(&gapless);
     const int64_t skip = gapless.hasLameTag ? gapless.encoderDelay + MP3_DECODER_DELAY : 0;
-    DecodeMusic(buffer->id, data, (int)size, fileName, gapless.hasLameTag ? (double)samples : 0.0,
+    DecodeMusic(music->id, data, (int)size, fileName, gapless.hasLameTag ? (double)samples : 0.0,
                 (double)skip, gapless.sampleRate);
     free(data); // the page took its own copy
-
-    Music music = {};
-    music.stream.buffer = buffer;
-    music.stream.sampleRate = OUTPUT_SAMPLE_RATE;
-    music.stream.sampleSize = 16;
-    music.stream.channels = OUTPUT_CHANNELS;
-    music.frameCount = (unsigned int)(samples * OUTPUT_SAMPLE_RATE / gapless.sampleRate);
-    music.looping = true;
-    music.ctxType = 1;
-    music.ctxData = buffer;
-    TraceLog(LOG_INFO, "FILEIO: [%s] Music file loaded: %d Hz, %d channels, %u frames", fileName,
-             gapless.sampleRate, gapless.channels, music.frameCount);
+    *frameCount = (unsigned int)(samples * OUTPUT_SAMPLE_RATE / gapless.sampleRate);
     return music;
 }
 
-// Starts the music from its beginning (once decoded and once sound is allowed).
-void PlayMusicStream(Music music)
+// Stops the music and lets the page drop its audio.
+void CloseMusic(BackendMusic *music)
 {
-    if (music.stream.buffer != nullptr && deviceOpen)
+    if (deviceOpen)
     {
-        PlayMusicInPage(music.stream.buffer->id);
+        ForgetMusicInPage(music->id);
     }
+    free(music);
+}
+
+// Starts the music from its beginning (once decoded and once sound is allowed); the page stops the others.
+void StartMusic(BackendMusic *music, bool looping)
+{
+    FeedMusic(music, looping);
+    PlayMusicInPage(music->id);
 }
 
 // The browser plays from memory; only a change of the looping flag has to reach it.
-void UpdateMusicStream(Music music)
+bool FeedMusic(BackendMusic *music, bool looping)
 {
-    rAudioBuffer *buffer = music.stream.buffer;
-    if (buffer != nullptr && deviceOpen && buffer->looping != music.looping)
+    if (music->looping != looping)
     {
-        buffer->looping = music.looping;
-        SetMusicLoopingInPage(buffer->id, music.looping);
+        music->looping = looping;
+        SetMusicLoopingInPage(music->id, looping);
     }
-}
-
-// Stops the music and lets the page drop its audio.
-void UnloadMusicStream(Music music)
-{
-    if (music.stream.buffer == nullptr)
-    {
-        return;
-    }
-    if (deviceOpen)
-    {
-        ForgetMusicInPage(music.stream.buffer->id);
-    }
-    free(music.stream.buffer);
+    return true;
 }

@@ -77,7 +77,7 @@ void PresentPicture(void)
         return;
     }
     const PictureRect *changed = nullptr;
-    const int count = TakeChangedRects(&changed);
+    const int count = TakeChangedRects(PRESENT_READER, &changed);
     for (int i = 0; i < count; ++i)
     {
         const PictureRect &rect = changed[i];

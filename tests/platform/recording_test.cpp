@@ -2,15 +2,14 @@
 // kept on a 25 ms wall-clock grid whose delays add up to the recorded time, each frame showing the picture
 // of its present exactly, numbered files never overwritten, failures warned about while the game goes on.
 
-#include "core.h"
 #include "picture.h"
 #include "recording.h"
 #include "test_support.h"
+#include "window.h"
 
 #include "raylib.h"
 
 #include <SDL.h>
-#include <csignal>
 #include <cstdlib>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -336,16 +335,16 @@ TEST_F(RecordingTest, ManyColoursAreDitheredThenExactAgain)
 TEST_F(RecordingTest, PresentingAndRecordingTrackChangesApart)
 {
     const PictureRect *rects = nullptr;
-    TakeChangedRects(&rects);
-    TakeRecordingRects(&rects);
+    TakeChangedRects(PRESENT_READER, &rects);
+    TakeChangedRects(RECORDING_READER, &rects);
     DrawCircle(100, 100, 5.0f, RED);
-    EXPECT_GT(TakeChangedRects(&rects), 0);
-    EXPECT_GT(TakeRecordingRects(&rects), 0);
-    EXPECT_EQ(TakeChangedRects(&rects), 0);
+    EXPECT_GT(TakeChangedRects(PRESENT_READER, &rects), 0);
+    EXPECT_GT(TakeChangedRects(RECORDING_READER, &rects), 0);
+    EXPECT_EQ(TakeChangedRects(PRESENT_READER, &rects), 0);
     DrawCircle(200, 100, 5.0f, RED);
-    EXPECT_GT(TakeRecordingRects(&rects), 0);
-    EXPECT_GT(TakeChangedRects(&rects), 0);
-    EXPECT_EQ(TakeRecordingRects(&rects), 0);
+    EXPECT_GT(TakeChangedRects(RECORDING_READER, &rects), 0);
+    EXPECT_GT(TakeChangedRects(PRESENT_READER, &rects), 0);
+    EXPECT_EQ(TakeChangedRects(RECORDING_READER, &rects), 0);
 }
 
 struct KeyCase
@@ -521,10 +520,9 @@ const RefusalCase REFUSAL_CASES[] = {
          }
      },
      "Recording not started: screenrec000.gif to screenrec999.gif all exist"},
-    {"the file may grow no larger (a full disk)",
+    {"the file may grow no larger (a full disk): the write fails, the game is not ended",
      []
      {
-         signal(SIGXFSZ, SIG_IGN);
          const rlimit small = {3000, RLIM_INFINITY};
          ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
      },

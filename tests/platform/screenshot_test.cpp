@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,4 +154,25 @@ TEST_F(ScreenshotTest, AllNumbersTakenWritesNothing)
     EXPECT_EQ(log.rfind("WARNING: ", 0), 0u) << log;
     EXPECT_EQ(ReadFile("screenshot000.png"), "x");
     EXPECT_EQ(ReadFile("screenshot999.png"), "x");
+}
+
+// A file that may grow no larger than a few bytes (as on a full disk): a warning saying why, no file left
+// behind, and the game goes on rather than being ended by the system.
+TEST_F(ScreenshotTest, AFileThatCannotGrowWarnsAndLeavesNothing)
+{
+    rlimit unlimited = {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const rlimit small = {100, unlimited.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    StdoutCapture capture = BeginStdoutCapture();
+    PushKeyDown(SDLK_F12);
+    BeginDrawing();
+    EndDrawing();
+    const std::string log = EndStdoutCapture(capture);
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    EXPECT_NE(log.find("WARNING: SYSTEM: [screenshot000.png] Screenshot could not be written: "),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(Exists("screenshot000.png"));
+    EXPECT_FALSE(WindowShouldClose());
 }

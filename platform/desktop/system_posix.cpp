@@ -1,0 +1,127 @@
+// system_posix.cpp: the desktop backend's system functions on POSIX systems (see system.h).
+
+#include "system.h"
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr int64_t NS_PER_SECOND = 1000000000;
+
+struct sigaction fileSizeAction = {}; // SIGXFSZ's disposition before IgnoreFileSizeSignal
+bool fileSizeIgnored = false;
+
+} // namespace
+
+// Reads CLOCK_MONOTONIC.
+int64_t MonotonicNs(void)
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * NS_PER_SECOND + now.tv_nsec;
+}
+
+// An absolute clock_nanosleep, begun again when a signal cuts it short.
+void SleepUntil(int64_t deadlineNs)
+{
+    timespec deadline = {};
+    deadline.tv_sec = (time_t)(deadlineNs / NS_PER_SECOND);
+    deadline.tv_nsec = (long)(deadlineNs % NS_PER_SECOND);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
+    {
+    }
+}
+
+// Opens without blocking, then checks what was opened, so the file checked is the file read.
+FILE *OpenRegularFileForReading(const char *fileName)
+{
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    struct stat status = {};
+    FILE *file = nullptr;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    {
+        file = fdopen(fd, "rb");
+    }
+    if (file == nullptr)
+    {
+        close(fd);
+    }
+    return file;
+}
+
+// O_EXCL makes the check for an existing file and the creation one step.
+FILE *CreateNewFile(const char *fileName)
+{
+    const int fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    FILE *file = fdopen(fd, "wb");
+    if (file == nullptr)
+    {
+        const int why = errno;
+        close(fd);
+        unlink(fileName); // ours: created exclusively above
+        errno = why;
+    }
+    return file;
+}
+
+// pwrite leaves the descriptor's offset where it was, so stdio's next write goes on at the end.
+bool WriteFileAt(FILE *file, int64_t offset, const void *bytes, size_t count)
+{
+    return fflush(file) == 0 && pwrite(fileno(file), bytes, count, (off_t)offset) == (ssize_t)count;
+}
+
+// Each closed descriptor gets /dev/null; the lowest free descriptor is the closed one, as those below it
+// are open by then.
+void OpenClosedStandardDescriptors(void)
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+        {
+            continue;
+        }
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd)
+        {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+// SIGXFSZ's default ends the process; ignored, the write returns EFBIG.
+void IgnoreFileSizeSignal(void)
+{
+    if (fileSizeIgnored)
+    {
+        return;
+    }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    fileSizeIgnored = sigaction(SIGXFSZ, &ignore, &fileSizeAction) == 0;
+}
+
+// Puts back the disposition IgnoreFileSizeSignal found.
+void RestoreFileSizeSignal(void)
+{
+    if (fileSizeIgnored)
+    {
+        sigaction(SIGXFSZ, &fileSizeAction, nullptr);
+        fileSizeIgnored = false;
+    }
+}

@@ -1,0 +1,138 @@
+// window.cpp: the page's canvas as the window, its mouse input and the browser's animation frames.
+//
+// The game's loop stays a loop: the frame's wait gives the browser back its thread through Asyncify
+// whenever the game has run every frame the clock has reached, and resumes in the next animation frame.
+// There the input that arrived meanwhile is gathered once, and the frames due by then run one after
+// another (common/core.cpp runs them between two presents). The picture is shown once per animation frame.
+
+#include "backend.h"
+#include "picture.h"
+#include "present.h"
+#include "storage.h"
+
+#include "raylib.h"
+
+#include <emscripten.h>
+
+namespace
+{
+
+double framesHandedOut = 0; // game frames since the canvas was taken, for the page's figures
+
+} // namespace
+
+// clang-format off
+// The page's side of the input: events between two animation frames fold into one pending record, in
+// canvas pixels (the canvas may be shown scaled). Browsers number buttons left 0, middle 1, right 2.
+EM_JS(void, ListenToCanvas, (), {
+    const canvas = Module["korvandelCanvas"];
+    const input = {x: 0, y: 0, pressed: [0, 0, 0]};
+    Module["korvandelInput"] = input;
+    const place = (event) => {
+        const box = canvas.getBoundingClientRect();
+        input.x = (event.clientX - box.left) * canvas.width / box.width;
+        input.y = (event.clientY - box.top) * canvas.height / box.height;
+    };
+    canvas.addEventListener("mousemove", place);
+    canvas.addEventListener("mousedown", (event) => {
+        place(event);
+        const button = [0, 2, 1][event.button];
+        if (button !== undefined) {
+            input.pressed[button] = 1;
+        }
+    });
+});
+
+EM_JS(void, TakePendingInput, (float *mouse, bool *pressed), {
+    const input = Module["korvandelInput"];
+    HEAPF32[mouse >> 2] = input.x;
+    HEAPF32[(mouse >> 2) + 1] = input.y;
+    for (let i = 0; i < 3; i++) {
+        HEAPU8[pressed + i] = input.pressed[i];
+        input.pressed[i] = 0;
+    }
+});
+
+EM_JS(void, SetPageTitle, (const char *title), {
+    document.title = UTF8ToString(title);
+});
+
+// Counts for the page's figures (frames, and the time the game's side spent since it resumed), then sleeps
+// until the browser's next animation frame; its time in ms.
+EM_ASYNC_JS(double, WaitForAnimationFrame, (double gameFrames), {
+    const stats = Module["korvandelStats"];
+    stats.gameFrames = gameFrames;
+    stats.gameMs += performance.now() - stats.resumedAt;
+    const now = await new Promise((resolve) => requestAnimationFrame(resolve));
+    stats.animationFrames++;
+    stats.resumedAt = performance.now();
+    return now;
+});
+
+EM_JS(void, StartPageStats, (), {
+    Module["korvandelStats"] = {
+        gameFrames: 0, animationFrames: 0, firstPictureMs: null, pixelsPut: 0, gameMs: 0,
+        resumedAt: performance.now()
+    };
+});
+// clang-format on
+
+// Takes the page's canvas, or says there is none to draw on.
+bool OpenBackendWindow(int, int, const char *title)
+{
+    StartPageStats();
+    if (!InitPresent())
+    {
+        TraceLog(LOG_WARNING, "DISPLAY: The page has no canvas to draw on");
+        return false;
+    }
+    const PictureView view = GetPictureView();
+    framesHandedOut = 1; // the first frame runs at once, so the page shows a picture without delay
+    ListenToCanvas();
+    SetPageTitle(title);
+    TraceLog(LOG_INFO, "DISPLAY: Canvas opened: %d x %d", view.width, view.height);
+    return true;
+}
+
+// Lets go of the canvas; what it shows stays on the page.
+void CloseBackendWindow(void)
+{
+    FreePresent();
+    TraceLog(LOG_INFO, "DISPLAY: Canvas closed");
+}
+
+// A page is never minimised: a tab in the background gets no animation frames instead.
+void WaitWhileMinimised(FrameInput *) {}
+
+// Puts the changed part of the picture into the canvas.
+void PresentFrame(void)
+{
+    PresentPicture();
+}
+
+// Sleeps until the browser's next animation frame that owes any game frames; runs all it owes.
+int WaitForFrames(FrameSchedule *schedule)
+{
+    int frames = 0;
+    while (frames <= 0)
+    {
+        const double nowMs = WaitForAnimationFrame(framesHandedOut);
+        frames = FramesDue(schedule, (int64_t)(nowMs * 1e6));
+    }
+    framesHandedOut += frames;
+    return frames;
+}
+
+// Takes what the page's events said since the last gather.
+void GatherBackendInput(FrameInput *input)
+{
+    float mouse[2] = {0, 0};
+    TakePendingInput(mouse, input->pressed);
+    input->mouse = Vector2{mouse[0], mouse[1]};
+}
+
+// Writes the game's changed files back to the page's storage.
+void FinishBackendFrame(void)
+{
+    MirrorStoredFiles();
+}
