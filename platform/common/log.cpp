@@ -1,5 +1,6 @@
 // log.cpp: TraceLog, one flushed "LEVEL: text" line on standard output per call.
 
+#include "held_signals.h"
 #include "raylib.h"
 
 #include <cstdarg>
@@ -27,6 +28,9 @@ void TraceLog(int logLevel, const char *text, ...)
     default:
         return;
     }
+    // A reader of our output that has gone away, or a log file at its size limit, fails the line but never
+    // ends the game.
+    const HeldSignals held = HoldWriteSignals();
     // One lock for the whole line, so a line from another thread cannot split it.
     flockfile(stdout);
     fputs(level, stdout);
@@ -41,6 +45,7 @@ void TraceLog(int logLevel, const char *text, ...)
     fputc('\n', stdout);
     fflush(stdout);
     funlockfile(stdout);
+    ReleaseWriteSignals(&held);
     if (logLevel == LOG_FATAL)
     {
         exit(1);

@@ -3,6 +3,7 @@
 #include "music_decoder.h"
 #include "system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mpg123.h>
 
@@ -11,19 +12,55 @@ namespace
 
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
 constexpr int STALL_LIMIT = 64; // reads in a row that make no progress before a pass counts as ended
+// A file with no audio in this many bytes past its tag is not music. A gigabyte of zeros would otherwise be
+// searched for a frame to its end, for half a minute, while the window waits.
+constexpr int64_t PROBE_BYTES = 4 << 20;
+constexpr int ID3_HEADER_BYTES = 10; // "ID3", version, flags, then the tag's size in 4 x 7 bits
 
 // Reads for libmpg123 through stdio's buffer: its search for the next frame past damage reads a byte at a
-// time, which read straight from the file costs a system call per byte.
-mpg123_ssize_t ReadFromFile(void *file, void *buffer, size_t bytes)
+// time, which read straight from the file costs a system call per byte. While the decoder opens, the file
+// ends for libmpg123 once the probe's bytes are read, so it gives up there.
+mpg123_ssize_t ReadFromFile(void *source, void *buffer, size_t bytes)
 {
-    const size_t got = fread(buffer, 1, bytes, (FILE *)file);
-    return got == 0 && ferror((FILE *)file) ? -1 : (mpg123_ssize_t)got;
+    MusicDecoder *decoder = (MusicDecoder *)source;
+    if (decoder->probeLeft >= 0)
+    {
+        bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->probeLeft);
+    }
+    const size_t got = bytes > 0 ? fread(buffer, 1, bytes, decoder->file) : 0;
+    if (decoder->probeLeft >= 0)
+    {
+        decoder->probeLeft -= (int64_t)got;
+    }
+    return got == 0 && ferror(decoder->file) ? -1 : (mpg123_ssize_t)got;
 }
 
 // Moves in the file for libmpg123; the new offset, or -1.
-off_t SeekInFile(void *file, off_t offset, int whence)
+off_t SeekInFile(void *source, off_t offset, int whence)
 {
-    return fseeko((FILE *)file, offset, whence) == 0 ? ftello((FILE *)file) : -1;
+    FILE *file = ((MusicDecoder *)source)->file;
+    return fseeko(file, offset, whence) == 0 ? ftello(file) : -1;
+}
+
+// The size of the ID3v2 tag at the start of the file (album art may make it megabytes), else 0; libmpg123
+// reads it whole. Leaves the file at its start.
+int64_t TagBytes(FILE *file)
+{
+    uint8_t header[ID3_HEADER_BYTES] = {};
+    const bool tagged = fread(header, 1, sizeof header, file) == sizeof header && header[0] == 'I' &&
+                        header[1] == 'D' && header[2] == '3';
+    rewind(file);
+    if (!tagged)
+    {
+        return 0;
+    }
+    int64_t size = 0;
+    for (int i = 6; i < ID3_HEADER_BYTES; ++i)
+    {
+        size = size << 7 | (header[i] & 0x7F);
+    }
+    const bool footer = (header[5] & 0x10) != 0;
+    return ID3_HEADER_BYTES + size + (footer ? ID3_HEADER_BYTES : 0);
 }
 
 // The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
@@ -81,7 +118,9 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     int encoding = 0;
     int16_t probe[256 * MUSIC_CHANNELS];
     size_t probed = 0;
-    bool good = mpg123_open_handle(handle, file) == MPG123_OK &&
+    decoder->file = file;
+    decoder->probeLeft = TagBytes(file) + PROBE_BYTES;
+    bool good = mpg123_open_handle(handle, decoder) == MPG123_OK &&
                 mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
                 rate == MUSIC_SAMPLE_RATE && channels == MPG123_STEREO && encoding == MPG123_ENC_SIGNED_16;
     if (good)
@@ -89,17 +128,18 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
         mpg123_read(handle, probe, sizeof probe, &probed);
         good = probed > 0;
     }
+    decoder->probeLeft = -1;
     // A scan reads every frame header, so the length is exact even without a LAME/Xing header.
     good = good && mpg123_scan(handle) == MPG123_OK && mpg123_seek(handle, 0, SEEK_SET) == 0;
     if (!good)
     {
         mpg123_delete(handle);
         fclose(file);
+        *decoder = MusicDecoder{};
         return false;
     }
     const off_t length = mpg123_length(handle);
     decoder->handle = handle;
-    decoder->file = file;
     decoder->frameCount = length > 0 ? (unsigned int)length : 0;
     return true;
 }

@@ -16,17 +16,20 @@ typedef struct mpg123_handle_struct mpg123_handle;
 constexpr int MUSIC_SAMPLE_RATE = 44100;
 constexpr int MUSIC_CHANNELS = 2;
 
+// The handle reads through this record, so an open decoder stays where it was opened.
 struct MusicDecoder
 {
     mpg123_handle *handle;   // NULL when closed
     FILE *file;              // what the handle reads from, the decoder's own
+    int64_t probeLeft;       // while opening: bytes it may still read; -1 once open
     unsigned int frameCount; // length of one pass the file declares (0 if unknown)
     int64_t passFrames;      // frames delivered so far in the current pass
     int64_t passes;          // passes completed since opening or rewinding
 };
 
 // Opens an MP3 file; false (and a closed decoder) if it is missing, not a regular file, empty or yields no
-// audio at all.
+// audio at all, or none in its first few megabytes after its tag (however long the file, that is soon
+// known).
 bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName);
 
 // Closes the decoder; a closed decoder may be closed again.

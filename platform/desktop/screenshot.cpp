@@ -48,16 +48,19 @@ bool WritePng(FILE *file, const char *name, const PictureView &view, const uint8
     image.format = PNG_FORMAT_RGB;
     const bool encoded =
         png_image_write_to_stdio(&image, file, 0, rgb, (png_int_32)view.width * 3, nullptr) != 0;
-    // libpng's message says why encoding failed; a failed close (a full disk, say) only has errno.
+    // A failed write says why in errno (libpng's message is only "Write Error"); other failures of encoding
+    // in libpng's message; a failed close (a full disk, say) only has errno.
     const int encodeErrno = errno;
+    const bool writeFailed = ferror(file) != 0 && encodeErrno != 0;
     const bool closed = fclose(file) == 0;
     const int closeErrno = errno;
     if (encoded && closed)
     {
         return true;
     }
-    const char *why =
-        !encoded ? (image.message[0] != '\0' ? image.message : strerror(encodeErrno)) : strerror(closeErrno);
+    const char *why = !encoded
+                          ? (writeFailed || image.message[0] == '\0' ? strerror(encodeErrno) : image.message)
+                          : strerror(closeErrno);
     TraceLog(LOG_WARNING, "SYSTEM: [%s] Screenshot could not be written: %s", name, why);
     return false;
 }

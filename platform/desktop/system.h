@@ -40,4 +40,12 @@ void OpenClosedStandardDescriptors(void);
 void IgnoreFileSizeSignal(void);
 void RestoreFileSizeSignal(void);
 
+// From CatchHangup until ReleaseHangup, a hang-up (SIGHUP: the terminal closed, the user logged out) is
+// noted for HangupCaught rather than ending the process, so the window closes as after Escape and a
+// recording is finished. Where something already decided what a hang-up does (nohup ignores it), that
+// stays. Held while the window is open.
+void CatchHangup(void);
+bool HangupCaught(void);
+void ReleaseHangup(void);
+
 #endif // KORVANDEL_SYSTEM_H

@@ -16,6 +16,15 @@ constexpr int64_t NS_PER_SECOND = 1000000000;
 
 struct sigaction fileSizeAction = {}; // SIGXFSZ's disposition before IgnoreFileSizeSignal
 bool fileSizeIgnored = false;
+struct sigaction hangupAction = {}; // SIGHUP's disposition before CatchHangup
+bool hangupCatching = false;
+volatile sig_atomic_t hangupSeen = 0;
+
+// Only notes the hang-up: the window closes on the frame loop's own thread.
+void OnHangup(int)
+{
+    hangupSeen = 1;
+}
 
 } // namespace
 
@@ -123,5 +132,37 @@ void RestoreFileSizeSignal(void)
     {
         sigaction(SIGXFSZ, &fileSizeAction, nullptr);
         fileSizeIgnored = false;
+    }
+}
+
+// Installs the handler where SIGHUP still has its default action.
+void CatchHangup(void)
+{
+    hangupSeen = 0;
+    if (hangupCatching || sigaction(SIGHUP, nullptr, &hangupAction) != 0 ||
+        hangupAction.sa_handler != SIG_DFL)
+    {
+        return;
+    }
+    struct sigaction note = {};
+    note.sa_handler = OnHangup;
+    sigemptyset(&note.sa_mask);
+    note.sa_flags = SA_RESTART;
+    hangupCatching = sigaction(SIGHUP, &note, nullptr) == 0;
+}
+
+// Whether the handler ran.
+bool HangupCaught(void)
+{
+    return hangupSeen != 0;
+}
+
+// Puts back the disposition CatchHangup found.
+void ReleaseHangup(void)
+{
+    if (hangupCatching)
+    {
+        sigaction(SIGHUP, &hangupAction, nullptr);
+        hangupCatching = false;
     }
 }

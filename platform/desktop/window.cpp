@@ -19,10 +19,15 @@
 namespace
 {
 
+constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a hang-up
+constexpr int EVENT_BATCH = 64;        // events taken from SDL's queue at a time
+
 struct Window
 {
     SDL_Window *window;
     int screenshots; // F12 presses gathered in this frame
+    Vector2 mouse;   // the latest cursor position SDL reported
+    bool moved;      // since it was last folded into the input
 };
 
 Window window = {};
@@ -99,9 +104,6 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
             AskForCapture((event.key.keysym.mod & KMOD_CTRL) != 0);
         }
         break;
-    case SDL_MOUSEMOTION:
-        input->mouse = Vector2{(float)event.motion.x, (float)event.motion.y};
-        break;
     case SDL_MOUSEBUTTONDOWN:
     {
         const int button = RaylibButton(event.button.button);
@@ -131,6 +133,31 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
     default:
         break;
     }
+}
+
+// SDL's filter of every event as it is queued: cursor motion only updates the latest position and is never
+// queued. So a flood of motion keeps no memory, and cannot fill the queue until a key press behind it is
+// dropped.
+int KeepLatestMotion(void *, SDL_Event *event)
+{
+    if (event->type != SDL_MOUSEMOTION)
+    {
+        return 1;
+    }
+    window.mouse = Vector2{(float)event->motion.x, (float)event->motion.y};
+    window.moved = true;
+    return 0;
+}
+
+// Folds into the input what came besides SDL's queue: the latest cursor position, a hang-up.
+void FoldUnqueuedInput(FrameInput *input)
+{
+    if (window.moved)
+    {
+        input->mouse = window.mouse;
+        window.moved = false;
+    }
+    input->closeRequested = input->closeRequested || HangupCaught();
 }
 
 // Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
@@ -184,7 +211,9 @@ bool OpenBackendWindow(int width, int height, const char *title)
     }
     window = Window{};
     window.window = opened;
+    SDL_SetEventFilter(KeepLatestMotion, nullptr);
     IgnoreFileSizeSignal(); // screenshots and recordings are written while the window is open
+    CatchHangup();
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
     return true;
@@ -196,6 +225,7 @@ void CloseBackendWindow(void)
     StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
     FreePresent();
     SDL_DestroyWindow(window.window);
+    SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
     {
@@ -203,6 +233,7 @@ void CloseBackendWindow(void)
     }
     window = Window{};
     RestoreFileSizeSignal();
+    ReleaseHangup();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
 }
 
@@ -212,17 +243,17 @@ SDL_Window *GetCoreWindow(void)
     return window.window;
 }
 
-// Waits for window events while minimised.
+// Waits for window events while minimised, waking now and then: a hang-up brings no event of its own.
 void WaitWhileMinimised(FrameInput *input)
 {
     while (!input->closeRequested && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_MINIMIZED) != 0)
     {
         SDL_Event event;
-        if (SDL_WaitEvent(&event) == 0)
+        if (SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS) != 0)
         {
-            break;
+            HandleEvent(event, input);
         }
-        HandleEvent(event, input);
+        FoldUnqueuedInput(input);
     }
 }
 
@@ -241,12 +272,19 @@ int WaitForFrames(FrameSchedule *schedule)
     return 1;
 }
 
-// Reads every waiting event.
+// Reads every waiting event. One pump: SDL_PollEvent pumps again for every event it returns, which under a
+// flood of motion never empties the queue, and frames and Escape wait behind it.
 void GatherBackendInput(FrameInput *input)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
+    SDL_PumpEvents();
+    SDL_Event events[EVENT_BATCH];
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
     {
-        HandleEvent(event, input);
+        for (int i = 0; i < count; ++i)
+        {
+            HandleEvent(events[i], input);
+        }
     }
+    FoldUnqueuedInput(input);
 }

@@ -112,7 +112,9 @@ typedef struct Music
 
 // Writes one line "LEVEL: text" to standard output and flushes it, LEVEL being INFO, WARNING, ERROR or
 // FATAL (TRACE and DEBUG lines are dropped). `text` is a printf format for the arguments that follow.
-// LOG_FATAL ends the process with exit status 1 after writing its line.
+// LOG_FATAL ends the process with exit status 1 after writing its line. A line that cannot be written (a
+// reader of standard output that has gone away, a log file at the file-size limit) is lost, and the game
+// goes on: neither SIGPIPE nor SIGXFSZ ends it.
 void TraceLog(int logLevel, const char *text, ...);
 
 //----------------------------------------------------------------------------------------------------------
@@ -130,9 +132,11 @@ void InitWindow(int width, int height, const char *title);
 // Closes the window and releases everything InitWindow acquired, finishing a GIF recording that runs.
 void CloseWindow(void);
 
-// True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing);
-// it stays true. While the window is minimised it blocks, waiting for window events, until the window is
-// restored or asked to close, so nothing in the frame loop advances meanwhile. True when no window is open.
+// True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing),
+// or the process was sent SIGTERM, SIGINT or SIGHUP (a closed terminal; unless it was started to ignore
+// SIGHUP, as nohup does); it stays true. While the window is minimised it blocks, waiting for window
+// events, until the window is restored or asked to close, so nothing in the frame loop advances meanwhile.
+// True when no window is open.
 bool WindowShouldClose(void);
 
 // The window's size in pixels, as given to InitWindow. A window resized from outside anyway (by a window
@@ -157,7 +161,8 @@ void BeginDrawing(void);
 
 // Ends the frame, in this order: shows the picture in the window; waits for the frame's deadline; gathers
 // input (cursor position, button presses, Escape, the close button; F12 saves a screenshot, see below).
-// Gathering last hands the next frame all input up to the moment it begins, none of it a frame old.
+// Gathering last hands the next frame all input up to the moment it begins, none of it a frame old. Cursor
+// motion is kept as its latest position only, so a flood of it costs no memory and delays no key.
 // F12 writes a PNG of the picture just shown to the working directory as "screenshotNNN.png", NNN being
 // the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
 // One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
@@ -230,7 +235,8 @@ void CloseAudioDevice(void);
 // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
 // the output's 44100 Hz stereo. Damage inside the file, however long, is skipped: a pass plays on to the
 // file's end, lacking only about the damaged part. A missing, empty or non-regular file, or one that yields
-// no audio at all (garbage throughout, or cut off before its first whole frame): LOG_WARNING
+// no audio at all (garbage throughout, or cut off before its first whole frame) or none in its first 4 MiB
+// after its ID3v2 tag (so a huge damaged file is given up at once, not searched to its end): LOG_WARNING
 // "FILEIO: [fileName] Music file could not be opened" and an empty stream. With no open audio output: an
 // empty stream, and LOG_WARNING "AUDIO: No playback device, the music is off" once until the next
 // InitAudioDevice or CloseAudioDevice.

@@ -5,9 +5,11 @@ import ctypes
 import ctypes.util
 import importlib
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -110,6 +112,8 @@ class GameTest(unittest.TestCase):
         if self.game is not None and self.game.poll() is None:
             self.game.kill()
             self.game.wait()
+        if self.game is not None and self.game.stdout is not None:
+            self.game.stdout.close()
 
     def start_display(self):
         read_end, write_end = os.pipe()
@@ -130,9 +134,12 @@ class GameTest(unittest.TestCase):
         # SDL_* steer our layer; raylib draws with OpenGL, which under Xvfb is Mesa's software renderer.
         self.env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", LIBGL_ALWAYS_SOFTWARE="1")
 
-    def start_game(self, high_score="0", music=True, env=None, closed_fds=()):
+    def start_game(self, high_score="0", music=True, env=None, closed_fds=(), file_size_limit=None, output=None):
         """Starts the game in the play folder (with the descriptors closed_fds closed), waits for its window
-        and returns the window id."""
+        and returns the window id. file_size_limit sets RLIMIT_FSIZE, in bytes, for the game alone. Its
+        standard output and error go to the log file; with output="copied" through a pipe that the test
+        copies into the log file (so a file-size limit does not reach the log); with output="pipe" into a
+        pipe whose read end is self.output_pipe, left unread for the test to close."""
         if high_score is not None:
             with open(os.path.join(self.folder, "hs.txt"), "w") as out:
                 out.write(high_score)
@@ -140,15 +147,25 @@ class GameTest(unittest.TestCase):
         if music and os.path.exists(music_file):
             shutil.copy(music_file, self.folder)
         self.log_path = os.path.join(self.folder, "game.log")
+
+        def prepare_child():
+            for fd in closed_fds:
+                os.close(fd)
+            if file_size_limit is not None:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
         with open(self.log_path, "w") as log:
             self.game = subprocess.Popen(
                 [self.binary],
                 cwd=self.folder,
                 env=dict(self.env, **(env or {})),
-                stdout=log,
+                stdout=subprocess.PIPE if output in ("copied", "pipe") else log,
                 stderr=subprocess.STDOUT,
-                preexec_fn=(lambda: [os.close(fd) for fd in closed_fds]) if closed_fds else None,
+                preexec_fn=prepare_child if closed_fds or file_size_limit is not None else None,
             )
+        self.output_pipe = self.game.stdout
+        if output == "copied":
+            threading.Thread(target=copy_output, args=(self.game.stdout, self.log_path), daemon=True).start()
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             found = self.find_window()
@@ -273,6 +290,19 @@ class GameTest(unittest.TestCase):
 
     def save_evidence(self, picture, name):
         save_evidence(picture, name)
+
+
+def copy_output(pipe, path):
+    """Copies what the game writes into the pipe to the file at path as it comes, until either end closes."""
+    with open(path, "ab", buffering=0) as log:
+        try:
+            while True:
+                chunk = os.read(pipe.fileno(), 65536)
+                if not chunk:
+                    return
+                log.write(chunk)
+        except OSError:
+            return
 
 
 def save_evidence(picture, name):

@@ -4,7 +4,10 @@
 
 #include "raylib.h"
 
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -27,7 +30,67 @@ const LogCase LOG_CASES[] = {
     {42, ""},
 };
 
+// Where standard output may go that cannot take a line, each made in a child that keeps every signal's
+// default action.
+struct UnwritableOutput
+{
+    const char *what;
+    void (*make)(void);
+};
+
+const UnwritableOutput UNWRITABLE_OUTPUTS[] = {
+    {"a pipe whose reader has gone (SIGPIPE)",
+     []
+     {
+         int ends[2];
+         if (pipe(ends) != 0)
+         {
+             _exit(2);
+         }
+         close(ends[0]);
+         dup2(ends[1], STDOUT_FILENO);
+     }},
+    {"a file at the file-size limit (SIGXFSZ)",
+     []
+     {
+         FILE *file = tmpfile(); // no name: nothing left behind
+         const rlimit small = {16, 16};
+         if (file == nullptr || setrlimit(RLIMIT_FSIZE, &small) != 0)
+         {
+             _exit(2);
+         }
+         dup2(fileno(file), STDOUT_FILENO);
+     }},
+};
+
 } // namespace
+
+// A line that cannot be written is lost, never the process; and the signals keep what the process chose.
+TEST(LogDeathTest, AnUnwritableOutputEndsNothing)
+{
+    for (const UnwritableOutput &output : UNWRITABLE_OUTPUTS)
+    {
+        SCOPED_TRACE(output.what);
+        EXPECT_EXIT(
+            {
+                signal(SIGPIPE, SIG_DFL);
+                signal(SIGXFSZ, SIG_DFL);
+                output.make();
+                for (int i = 0; i < 3; ++i)
+                {
+                    TraceLog(LOG_WARNING, "a line of forty-odd characters, number %d", i);
+                }
+                sigset_t mask;
+                pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+                const bool untouched = signal(SIGPIPE, SIG_DFL) == SIG_DFL &&
+                                       signal(SIGXFSZ, SIG_DFL) == SIG_DFL &&
+                                       sigismember(&mask, SIGPIPE) == 0 && sigismember(&mask, SIGXFSZ) == 0;
+                fprintf(stderr, "carried on\n");
+                _exit(untouched ? 7 : 8);
+            },
+            testing::ExitedWithCode(7), "carried on");
+    }
+}
 
 // Each level writes "LEVEL: text" with the printf arguments applied, or nothing.
 TEST(LogTest, WritesOneLinePerKeptLevel)

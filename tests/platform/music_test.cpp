@@ -13,9 +13,11 @@
 #include "raylib.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -304,6 +306,75 @@ TEST_F(MusicFileTest, BadFilesGiveTheWarningAndAnEmptyStream)
         UnloadMusicStream(music);
     }
     CloseAudioDevice();
+}
+
+// A huge file that yields no audio in its first megabytes is given up quickly, not read to its end: the
+// window would be dead meanwhile (tens of seconds for a gigabyte). The bound only catches such a freeze.
+TEST_F(MusicFileTest, HugeFilesWithoutAudioAreGivenUpQuickly)
+{
+    constexpr double BOUND_SECONDS = 2.0; // giving up takes a small fraction of this
+    struct HugeCase
+    {
+        const char *name;
+        bool (*make)(const std::string &path);
+    };
+    const HugeCase cases[] = {
+        {"zeros_1gb.mp3", // sparse: it takes no room on the disk
+         [](const std::string &path)
+         {
+             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+             const bool done = fd >= 0 && ftruncate(fd, 1LL << 30) == 0;
+             return fd >= 0 && close(fd) == 0 && done;
+         }},
+        {"random_200mb.mp3",
+         [](const std::string &path)
+         {
+             const std::string block = RandomBytes(1 << 20);
+             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+             bool done = fd >= 0;
+             for (int i = 0; i < 200 && done; ++i)
+             {
+                 done = write(fd, block.data(), block.size()) == (ssize_t)block.size();
+             }
+             return fd >= 0 && close(fd) == 0 && done;
+         }},
+    };
+    InitAudioDevice();
+    for (const HugeCase &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixtures.dir + "/" + c.name;
+        ASSERT_TRUE(c.make(path));
+        StdoutCapture capture = BeginStdoutCapture();
+        const auto start = std::chrono::steady_clock::now();
+        Music music = LoadMusicStream(path.c_str());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const std::string log = EndStdoutCapture(capture);
+        unlink(path.c_str());
+        EXPECT_LT(took.count(), BOUND_SECONDS);
+        EXPECT_EQ(log, "WARNING: FILEIO: [" + path + "] Music file could not be opened\n");
+        EXPECT_EQ(music.stream.buffer, nullptr);
+        UnloadMusicStream(music);
+    }
+    CloseAudioDevice();
+}
+
+// Music behind a tag larger than the few megabytes a file gets to show audio in (album art, say) loads
+// and plays whole: the tag does not count.
+TEST_F(MusicTest, MusicBehindALargeTagLoads)
+{
+    constexpr uint32_t TAG_BYTES = 6u << 20; // ID3v2.4 padding, zeros, after the 10-byte header
+    std::string tag = "ID3";
+    tag += std::string{'\x04', '\x00', '\x00'};
+    for (int shift = 21; shift >= 0; shift -= 7)
+    {
+        tag += (char)((TAG_BYTES >> shift) & 0x7F);
+    }
+    tag += std::string(TAG_BYTES, '\0');
+    const std::string tagged = fixtures.dir + "/tagged.mp3";
+    ASSERT_TRUE(WriteFile(tagged, tag + ReadFile(fixtures.sine)));
+    EXPECT_EQ(FrameCount(DecodeOnePass(tagged)), SINE_FRAMES);
+    unlink(tagged.c_str());
 }
 
 // One pass decodes to exactly the source's length: the encoder's delay and padding are removed.

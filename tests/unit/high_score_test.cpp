@@ -208,6 +208,22 @@ static std::string ReadFileOf(const char *name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The read system calls this process has made so far, from the kernel's I/O accounting; -1 where it has none.
+static long ReadCallsSoFar(void)
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+    {
+        if (key == "syscr:")
+        {
+            return value;
+        }
+    }
+    return -1;
+}
+
 static void Save(GameState *state)
 {
     SaveHighScore(state);
@@ -795,10 +811,20 @@ TEST_F(HighScoreFile, AHugeFileOfBlanksBeforeItsNumberLoadsWithoutFreezing)
     clock_gettime(CLOCK_MONOTONIC, &end);
     double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
                      static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9;
-    fs::remove("hs.txt");
     EXPECT_TRUE(result.ExitedNormally());
     EXPECT_EQ(result.highScore, 42);
-    EXPECT_LT(seconds, 2.5) << "a bound many times what the read takes, to catch a freeze";
+    EXPECT_LT(seconds, 10.0) << "a bound many times what the read takes, to catch a freeze";
+
+    // The time a read takes depends on the machine's load; the number of reads does not. A few bytes at a
+    // time is millions of them.
+    GameState state = {};
+    long before = ReadCallsSoFar();
+    LoadHighScore(&state);
+    long reads = ReadCallsSoFar() - before;
+    fs::remove("hs.txt");
+    EXPECT_EQ(state.highScore, 42);
+    ASSERT_GE(before, 0) << "no read count in /proc/self/io";
+    EXPECT_LT(reads, 20000) << "200 MB read in large blocks";
 }
 
 struct InPlaceRow
