@@ -5,6 +5,8 @@
 //  - the main thread's busy time per displayed frame, from Chromium's own performance metrics
 //    (TaskDuration, the time its main thread spent in tasks), per animation frame the page showed, and
 //    the part of it spent running game frames and putting the picture into the canvas;
+//  - the same busy time in a 1920 x 1080 window at devicePixelRatio 1 and 3, where the field is shown
+//    large and, at 3, on three times as many device pixels each way;
 //  - page load to the first picture in the canvas, and to the first contentful paint;
 //  - what the page downloads, as the browser's resource timing counts it.
 
@@ -49,48 +51,64 @@ try {
 
   // Frames: games kept going, the mouse circling the centre and clicking once a second (which starts a new
   // game whenever one has ended). Nothing reads the canvas meanwhile, so the busy time is the page's own.
-  const page = await openGame(browser, server.url);
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const metric = async (name) =>
-    (await cdp.send("Performance.getMetrics")).metrics.find((entry) => entry.name === name).value;
-  const busy = () => metric("TaskDuration");
-  await moveMouse(page, 700, 400);
-  await click(page);
-  const window = page.evaluate(
-    (span) =>
-      new Promise((resolve) => {
-        const stats = Module.korvandelStats;
-        const start = { ...stats, at: performance.now() };
-        setTimeout(() => resolve([start, { ...stats, at: performance.now() }]), span * 1000);
-      }),
-    seconds,
-  );
-  const busyStart = await busy();
-  let done = false;
-  window.then(() => (done = true));
-  const began = Date.now();
-  let clicks = 0;
-  while (!done) {
-    const angle = ((Date.now() - began) / 2500) * 2 * Math.PI;
-    await moveMouse(page, 400 + 300 * Math.cos(angle), 400 + 300 * Math.sin(angle));
-    if (Date.now() - began > clicks * 1000) {
-      await click(page);
-      clicks++;
+  const measureFrames = async (options) => {
+    const page = await openGame(browser, server.url, options);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Performance.enable");
+    const metric = async (name) =>
+      (await cdp.send("Performance.getMetrics")).metrics.find((entry) => entry.name === name).value;
+    const busy = () => metric("TaskDuration");
+    await moveMouse(page, 700, 400);
+    await click(page);
+    const window = page.evaluate(
+      (span) =>
+        new Promise((resolve) => {
+          const stats = Module.korvandelStats;
+          const start = { ...stats, at: performance.now() };
+          setTimeout(() => resolve([start, { ...stats, at: performance.now() }]), span * 1000);
+        }),
+      seconds,
+    );
+    const busyStart = await busy();
+    let done = false;
+    window.then(() => (done = true));
+    const began = Date.now();
+    let clicks = 0;
+    while (!done) {
+      const angle = ((Date.now() - began) / 2500) * 2 * Math.PI;
+      await moveMouse(page, 400 + 300 * Math.cos(angle), 400 + 300 * Math.sin(angle));
+      if (Date.now() - began > clicks * 1000) {
+        await click(page);
+        clicks++;
+      }
+      await page.waitForTimeout(15);
     }
-    await page.waitForTimeout(15);
+    const busyEnd = await busy();
+    const [start, end] = await window;
+    await page.context().close();
+    return {
+      wall: (end.at - start.at) / 1000,
+      gameFrames: end.gameFrames - start.gameFrames,
+      shown: end.animationFrames - start.animationFrames,
+      busyMs: (busyEnd - busyStart) * 1000,
+      gameMs: end.gameMs - start.gameMs,
+    };
+  };
+  const { wall, gameFrames, shown, busyMs, gameMs } = await measureFrames();
+  const large = [];
+  for (const deviceScaleFactor of [1, 3]) {
+    const figures = await measureFrames({ viewport: { width: 1920, height: 1080 }, deviceScaleFactor });
+    large.push([deviceScaleFactor, figures]);
   }
-  const busyEnd = await busy();
-  const [start, end] = await window;
-  const wall = (end.at - start.at) / 1000;
-  const gameFrames = end.gameFrames - start.gameFrames;
-  const shown = end.animationFrames - start.animationFrames;
 
   console.log("Web build in headless Chromium (" + (await browser.version()) + "), served on 127.0.0.1");
   console.log("game frames per second of wall time     " + (gameFrames / wall).toFixed(2) + " (" + gameFrames + " frames in " + wall.toFixed(2) + " s)");
   console.log("animation frames shown per second       " + (shown / wall).toFixed(2) + " (" + (gameFrames / shown).toFixed(2) + " game frames each)");
-  console.log("main thread busy per displayed frame    " + ms(((busyEnd - busyStart) * 1000) / shown) + " (TaskDuration " + ((busyEnd - busyStart) * 1000).toFixed(0) + " ms over " + shown + " frames)");
-  console.log("  of which the game's frames and present " + ms((end.gameMs - start.gameMs) / shown) + " (timed in the page)");
+  console.log("main thread busy per displayed frame    " + ms(busyMs / shown) + " (TaskDuration " + busyMs.toFixed(0) + " ms over " + shown + " frames)");
+  console.log("  of which the game's frames and present " + ms(gameMs / shown) + " (timed in the page)");
+  for (const [ratio, figures] of large) {
+    console.log("  in 1920 x 1080 at devicePixelRatio " + ratio + "    " + ms(figures.busyMs / figures.shown) + " (" + ms(figures.gameMs / figures.shown) + " the game's frames and present)");
+  }
   console.log("page load to first picture (" + loads + " loads)  min " + ms(Math.min(...firstPicture)) + ", median " + ms(median(firstPicture)) + ", max " + ms(Math.max(...firstPicture)));
   if (firstPaint.length > 0) {
     console.log("page load to first contentful paint     median " + ms(median(firstPaint)));

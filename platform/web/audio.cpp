@@ -3,8 +3,8 @@
 // The browser decodes the whole MP3 and plays it from memory, so UpdateMusicStream has nothing to refill.
 // Decoding runs in the background: LoadMusicStream returns at once and the music starts when it is ready.
 // Browsers allow no sound before the player's first gesture, so the audio context starts suspended and
-// the first click on the page resumes it. A tab in the background suspends it too, as a minimised desktop
-// window stops feeding its sound.
+// the first click on the page resumes it. A page that is hidden or gets no animation frames suspends it
+// too, as a minimised desktop window stops feeding its sound.
 //
 // Looping without a seam needs one pass of exactly the composed audio: the LAME tag tells its length and
 // the encoder's delay, and when the browser's decoder has kept the delay and padding they are cut off here.
@@ -35,6 +35,7 @@ int nextMusicId = 1;
 
 // clang-format off
 EM_JS(int, OpenAudioContext, (int sampleRate), {
+    const STALL_MS = 125; // the music stops within two to three of these after the last animation frame
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) {
         return 0;
@@ -63,23 +64,46 @@ EM_JS(int, OpenAudioContext, (int sampleRate), {
         source.start();
         music.source = source;
     };
-    // The first click unlocks sound; a hidden tab stands still and so does its music.
+    // The first click or tap unlocks sound (a touch counts as a gesture only when the finger lifts). The
+    // music stands still while the game does: while the page is hidden, and while it gets no animation
+    // frames, as behind another tab where the browser does not call it hidden. Suspending the context
+    // holds its clock, so the music goes on where it was. The odd animation frame a page behind another
+    // still gets does not count: frames come steadily again when two arrive within a stall's time.
+    let lastFrame = performance.now();
+    let frameGap = 0;
+    const still = () =>
+        document.hidden || performance.now() - lastFrame > 2 * STALL_MS || frameGap > STALL_MS;
     const resume = () => {
-        if (audio.gestured && !document.hidden && context.state === "suspended") {
+        if (audio.gestured && !still() && context.state === "suspended") {
             context.resume();
+        }
+    };
+    const pause = () => {
+        if (still() && context.state === "running") {
+            context.suspend();
         }
     };
     const gesture = () => {
         audio.gestured = true;
         resume();
     };
-    window.addEventListener("pointerdown", gesture, true);
-    document.addEventListener("visibilitychange", () => {
-        if (document.hidden && context.state === "running") {
-            context.suspend();
-        } else {
-            resume();
+    const watch = setInterval(pause, STALL_MS);
+    const frame = () => {
+        if (Module["korvandelAudio"] !== audio) {
+            clearInterval(watch); // the device was closed
+            return;
         }
+        frameGap = performance.now() - lastFrame;
+        lastFrame += frameGap;
+        resume();
+        requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    window.addEventListener("pointerdown", gesture, true);
+    window.addEventListener("pointerup", gesture, true);
+    document.addEventListener("visibilitychange", () => {
+        pause();
+        resume();
     });
     return 1;
 });

@@ -1,4 +1,4 @@
-// window.cpp: the page's canvas as the window, its mouse input and the browser's animation frames.
+// window.cpp: the page's canvas as the window, its pointer input and the browser's animation frames.
 //
 // The game's loop stays a loop: the frame's wait gives the browser back its thread through Asyncify
 // whenever the game has run every frame the clock has reached, and resumes in the next animation frame.
@@ -22,29 +22,14 @@ double framesHandedOut = 0; // game frames since the canvas was taken, for the p
 } // namespace
 
 // clang-format off
-// The page's side of the input: events between two animation frames fold into one pending record, in
-// canvas pixels (the canvas may be shown scaled). Browsers number buttons left 0, middle 1, right 2.
+// The page's side of the input is pointer.js: events between two animation frames fold into one pending
+// record, in the game's pixels.
 EM_JS(void, ListenToCanvas, (), {
-    const canvas = Module["korvandelCanvas"];
-    const input = {x: 0, y: 0, pressed: [0, 0, 0]};
-    Module["korvandelInput"] = input;
-    const place = (event) => {
-        const box = canvas.getBoundingClientRect();
-        input.x = (event.clientX - box.left) * canvas.width / box.width;
-        input.y = (event.clientY - box.top) * canvas.height / box.height;
-    };
-    canvas.addEventListener("mousemove", place);
-    canvas.addEventListener("mousedown", (event) => {
-        place(event);
-        const button = [0, 2, 1][event.button];
-        if (button !== undefined) {
-            input.pressed[button] = 1;
-        }
-    });
+    KorvandelPointer.listen(Module["korvandelCanvas"]);
 });
 
 EM_JS(void, TakePendingInput, (float *mouse, bool *pressed), {
-    const input = Module["korvandelInput"];
+    const input = KorvandelPointer.input;
     HEAPF32[mouse >> 2] = input.x;
     HEAPF32[(mouse >> 2) + 1] = input.y;
     for (let i = 0; i < 3; i++) {

@@ -12,6 +12,7 @@ import {
   click,
   mask,
   moveMouse,
+  pagePoint,
   promptShown,
   troubles,
   useServedGame,
@@ -87,13 +88,16 @@ test("a press and release between two animation frames still starts a game", asy
   const page = await openPage();
   await moveMouse(page, 400, 200);
   await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 5, "the disc at the cursor");
-  await page.evaluate(() => {
-    // Both events in one task, so no animation frame can come between them.
-    const canvas = document.querySelector("canvas");
-    const box = canvas.getBoundingClientRect();
-    const at = { clientX: box.left + 400, clientY: box.top + 200, button: 0, bubbles: true };
-    canvas.dispatchEvent(new MouseEvent("mousedown", at));
-    canvas.dispatchEvent(new MouseEvent("mouseup", at));
-  });
+  const [clientX, clientY] = await pagePoint(page, 400, 200);
+  await page.evaluate(
+    ([clientX, clientY]) => {
+      // Both events in one task, so no animation frame can come between them.
+      const canvas = document.querySelector("canvas");
+      const at = { clientX, clientY, button: 0, isPrimary: true, pointerType: "mouse", bubbles: true };
+      canvas.dispatchEvent(new PointerEvent("pointerdown", { ...at, buttons: 1 }));
+      canvas.dispatchEvent(new PointerEvent("pointerup", { ...at, buttons: 0 }));
+    },
+    [clientX, clientY],
+  );
   await waitFor(async () => !(await promptShown(page)), 5, "the game to start");
 });

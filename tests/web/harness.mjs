@@ -76,8 +76,6 @@ export function launch() {
   return chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs(), headless: true });
 }
 
-// Opens the game's page in a fresh browser context (its own local storage, unless `storage` seeds it) and
-// waits for its first picture. Collects the console's lines in page.lines.
 // Serves the page and launches Chromium before a test file's tests, and closes both after them. Returns
 // a function that opens the game in a new page of that browser, with openGame's options.
 export function useServedGame() {
@@ -94,8 +92,27 @@ export function useServedGame() {
   return (options) => openGame(browser, server.url, options);
 }
 
-export async function openGame(browser, url, { storage = null, initScript = null } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 1000 } });
+// Opens the game's page in a fresh browser context (its own local storage, unless `storage` seeds it) and
+// waits for its first picture. Collects the console's lines in page.lines. `viewport`, `deviceScaleFactor`,
+// `hasTouch` and `isMobile` set up the context as Playwright's own options do; `context` opens the page in
+// a context already made instead, beside its other pages.
+export async function openGame(
+  browser,
+  url,
+  {
+    storage = null,
+    initScript = null,
+    viewport = { width: 1000, height: 1000 },
+    deviceScaleFactor = 1,
+    hasTouch = false,
+    isMobile = false,
+    context = null,
+  } = {},
+) {
+  if (context !== null) {
+    return openPageIn(context, url);
+  }
+  context = await browser.newContext({ viewport, deviceScaleFactor, hasTouch, isMobile });
   if (storage !== null) {
     // Seeds the key once per tab, before the page's scripts run, so a reload finds what the game wrote.
     await context.addInitScript((value) => {
@@ -109,6 +126,11 @@ export async function openGame(browser, url, { storage = null, initScript = null
     // A function, or [function, argument].
     await context.addInitScript(...(Array.isArray(initScript) ? initScript : [initScript]));
   }
+  return openPageIn(context, url);
+}
+
+// Opens the game in a new page of the context and waits for its first picture.
+async function openPageIn(context, url) {
   const page = await context.newPage();
   page.lines = [];
   page.on("console", (message) => page.lines.push(message.type() + " " + message.text()));
@@ -130,10 +152,15 @@ export async function waitForFirstPicture(page) {
   });
 }
 
+// The point of the page, in CSS pixels, that shows the game's pixel position (x, y).
+export async function pagePoint(page, x, y) {
+  const box = await page.locator("canvas").boundingBox();
+  return [box.x + (x * box.width) / 800, box.y + (y * box.height) / 800];
+}
+
 // Moves the mouse to (x, y) in canvas pixels.
 export async function moveMouse(page, x, y) {
-  const box = await page.locator("canvas").boundingBox();
-  await page.mouse.move(box.x + x, box.y + y);
+  await page.mouse.move(...(await pagePoint(page, x, y)));
 }
 
 // Clicks the left button where the mouse is, holding it about 50 ms.
@@ -219,4 +246,26 @@ export async function promptShown(page) {
 // about the tests' own canvas read-backs does not count.
 export function troubles(page) {
   return page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
+}
+
+// The colours the screen shows over the game's pixels box [left, top, right, bottom], as "r,g,b" strings
+// sorted: the page's screenshot at the device's own resolution, decoded in the page.
+export async function screenColours(page, box) {
+  const [left, top] = await pagePoint(page, box[0], box[1]);
+  const [right, bottom] = await pagePoint(page, box[2], box[3]);
+  const shot = await page.screenshot({ clip: { x: left, y: top, width: right - left, height: bottom - top } });
+  return page.evaluate(async (png) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + png;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const colours = new Set();
+    for (let i = 0; i < data.length; i += 4) {
+      colours.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
+    }
+    return [...colours].sort();
+  }, shot.toString("base64"));
 }

@@ -118,3 +118,65 @@ for (const [what, front, back] of DECODERS) {
     assert.ok(worst(kept.tail, reference.length - 4096) < 2e-3, "the end of a pass");
   });
 }
+
+// Ways a page stops being seen, each with the way back.
+const HIDINGS = [
+  // [what, hide, show]
+  [
+    // Headless Chromium does not call such a page hidden, but gives it no animation frames.
+    "behind another tab",
+    async (page) => {
+      page.other = await page.context().newPage();
+      await page.other.bringToFront();
+    },
+    (page) => page.bringToFront(),
+  ],
+  [
+    "hidden, as a minimised window's page is",
+    (page) =>
+      page.evaluate(() => {
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+        document.dispatchEvent(new Event("visibilitychange"));
+      }),
+    (page) =>
+      page.evaluate(() => {
+        delete document.hidden;
+        delete document.visibilityState;
+        document.dispatchEvent(new Event("visibilitychange"));
+      }),
+  ],
+];
+
+for (const [what, hide, show] of HIDINGS) {
+  test("the music stands still while the page is " + what + ", and goes on where it was", async () => {
+    const page = await openPage();
+    const audio = () =>
+      page.evaluate(() => {
+        const audio = Module.korvandelAudio;
+        const source = audio.music[audio.playing] && audio.music[audio.playing].source;
+        return { state: audio.context.state, time: audio.context.currentTime, marked: !!(source && source.marked) };
+      });
+    await moveMouse(page, 400, 600);
+    await click(page);
+    await waitFor(
+      () => page.evaluate(() => Module.korvandelAudio.music[Module.korvandelAudio.playing]?.source),
+      20,
+      "the music to play",
+    );
+    await waitFor(async () => (await audio()).state === "running", 5, "the audio context to run");
+    await page.evaluate(() => (Module.korvandelAudio.music[Module.korvandelAudio.playing].source.marked = true));
+
+    await hide(page);
+    await waitFor(async () => (await audio()).state === "suspended", 2, "the music to stop");
+    const stopped = (await audio()).time;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.equal((await audio()).time, stopped, "the music's clock stands still");
+
+    await show(page);
+    await waitFor(async () => (await audio()).state === "running", 5, "the music to go on");
+    await waitFor(async () => (await audio()).time > stopped, 5, "the music's clock to go on");
+    assert.ok((await audio()).marked, "the same pass plays on, not a new one from the start");
+    assert.deepEqual(troubles(page), []);
+  });
+}

@@ -21,9 +21,9 @@ test("the waiting screen's layout, and the disc follows the mouse", async () => 
   const page = await openPage({ storage: "0" });
   assert.equal(await page.title(), TITLE);
 
-  // The canvas is 800 x 800 on the page, inside the view, and nothing covers it.
+  // The canvas fills the 1000 x 1000 view, the largest square in it, and nothing covers it.
   const box = await page.locator("canvas").boundingBox();
-  assert.deepEqual([box.width, box.height], [800, 800]);
+  assert.deepEqual([box.x, box.y, box.width, box.height], [0, 0, 1000, 1000]);
   const topmost = await page.evaluate(
     ([x, y]) => document.elementFromPoint(x, y) === document.querySelector("canvas"),
     [box.x + 400, box.y + 400],

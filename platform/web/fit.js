@@ -1,0 +1,39 @@
+// fit.js: the field as the largest square the page's visible area holds, centred, following resizes,
+// rotation and changes of the device's pixel ratio. Runs before main (as a pre-js), on the page's canvas.
+//
+// The square covers whole device pixels from a device pixel's edge, and the page shows the canvas without
+// smoothing (index.html), so every device pixel shows one of the game's pixels, never a blend of two: the
+// picture stays 800 x 800 wherever the game puts its pixels, and only its colours reach the screen.
+
+var KorvandelFit = {
+  ratio: 0, // the devicePixelRatio the last fit was for
+
+  fit: function (canvas) {
+    const scale = window.devicePixelRatio || 1;
+    // The layout viewport, which fixed boxes are placed in: a pinch that zooms into the page moves the
+    // view over the field, it does not refit it.
+    const width = window.innerWidth;
+    const height = window.innerHeight;
+    const side = Math.floor(Math.min(width, height) * scale);
+    canvas.style.width = canvas.style.height = side / scale + "px";
+    canvas.style.left = Math.floor((width * scale - side) / 2) / scale + "px";
+    canvas.style.top = Math.floor((height * scale - side) / 2) / scale + "px";
+    if (scale !== KorvandelFit.ratio && window.matchMedia) {
+      // A window moved to another screen, or the browser's zoom, changes the ratio; no resize may follow.
+      KorvandelFit.ratio = scale;
+      const query = window.matchMedia("(resolution: " + scale + "dppx)");
+      query.addEventListener("change", () => KorvandelFit.fit(canvas), { once: true });
+    }
+  },
+
+  start: function (canvas) {
+    if (!canvas) {
+      return; // the window's opening says so
+    }
+    const fit = () => KorvandelFit.fit(canvas);
+    window.addEventListener("resize", fit); // rotation too
+    fit();
+  },
+};
+
+KorvandelFit.start(Module["canvas"] || document.getElementById("canvas"));
