@@ -1,5 +1,5 @@
 """The end-to-end tests of a Windows build, run under wine on the test's own Xvfb: chosen by
-KORVANDEL_E2E_MODE=wine. KORVANDEL_WINE_PREFIX names the build tree's wine prefix (made by
+KORVANDEL_E2E_MODE=wine (harness.MODES). KORVANDEL_WINE_PREFIX names the build tree's wine prefix (made by
 tools/windows/wine-run.sh on first use); each test runs in a copy of it, so no two tests share a
 wineserver, which is bound to one display. The copy links the prefix's programs and libraries rather than
 copying its 700 MB, and copies what wine writes to."""
@@ -55,27 +55,31 @@ def copy_prefix(template, copy):
             shutil.copy2(os.path.join(template, name), path)
 
 
-def set_up(test):
-    """Skips what does not apply, and gives the test a wine prefix of its own, ended and removed after it."""
-    reason = SKIPS.get(test._testMethodName)
-    if reason:
-        test.skipTest(reason)
-    scratch = tempfile.mkdtemp(prefix="korvandel-wine-")
-    test.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
-    prefix = os.path.join(scratch, "prefix")
-    copy_prefix(template_prefix(), prefix)
-    # Windows SDL has its own video driver, not x11, and wine draws it into the test's X display.
-    test.env.update(SDL_VIDEODRIVER="windows", WINEPREFIX=prefix)
-    test.addCleanup(end_wineserver, test.env)
-    test.wine_prefix = prefix
+def mode_game_test(base):
+    """The GameTest of a Windows build: each test skips what does not apply, and runs the game under wine
+    in a prefix of its own, ended and removed after it."""
+
+    class WineGameTest(base):
+        def setUp(self):
+            reason = SKIPS.get(self._testMethodName)
+            if reason:
+                self.skipTest(reason)
+            super().setUp()
+            scratch = tempfile.mkdtemp(prefix="korvandel-wine-")
+            self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+            self.wine_prefix = os.path.join(scratch, "prefix")
+            copy_prefix(template_prefix(), self.wine_prefix)
+            # Windows SDL has its own video driver, not x11, and wine draws it into the test's X display.
+            self.env.update(SDL_VIDEODRIVER="windows", WINEPREFIX=self.wine_prefix)
+            self.addCleanup(end_wineserver, self.env)  # before the X server goes
+
+        def command(self):
+            return [WINE_RUN, self.wine_prefix, self.binary]
+
+    return WineGameTest
 
 
 def end_wineserver(env):
-    """Ends the test's wineserver and every process of its prefix (the game, explorer), before its X server
-    goes."""
+    """Ends the test's wineserver and every process of its prefix (the game, explorer)."""
     subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
     subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=60)
-
-
-def command(test):
-    return [WINE_RUN, test.wine_prefix, test.binary]
