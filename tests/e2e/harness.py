@@ -115,6 +115,10 @@ class GameTest(unittest.TestCase):
         if self.game is not None and self.game.stdout is not None:
             self.game.stdout.close()
 
+    def command(self):
+        """The command line that starts the game."""
+        return [self.binary]
+
     def start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -156,7 +160,7 @@ class GameTest(unittest.TestCase):
 
         with open(self.log_path, "w") as log:
             self.game = subprocess.Popen(
-                [self.binary],
+                self.command(),
                 cwd=self.folder,
                 env=dict(self.env, **(env or {})),
                 stdout=subprocess.PIPE if output in ("copied", "pipe") else log,
@@ -319,7 +323,7 @@ def save_evidence(picture, name):
 
 # Other display systems run the same tests: KORVANDEL_E2E_MODE names a module whose mode_game_test(GameTest)
 # gives a GameTest that reaches its display its own way.
-MODES = {"wayland": "harness_wayland"}
+MODES = {"wayland": "harness_wayland", "wine": "wine_mode"}
 _mode = os.environ.get("KORVANDEL_E2E_MODE", "")
 if _mode:
     GameTest = importlib.import_module(MODES[_mode]).mode_game_test(GameTest)
