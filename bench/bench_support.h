@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -22,17 +23,28 @@ inline int64_t MonotonicNs(void)
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Makes a fresh folder under /tmp holding copies of goodmusic.mp3 and hs.txt from `assets`; false (with a
-// message naming `who`) if it cannot.
+// Makes a fresh folder under the system's temporary folder (/tmp) holding copies of goodmusic.mp3 and hs.txt
+// from `assets`; false (with a message naming `who`) if it cannot.
 inline bool MakeWorkFolder(const char *who, const std::string &assets, std::string *folder)
 {
-    std::string pattern = std::string("/tmp/korvandel-") + who + "-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    std::random_device random;
+    std::error_code made;
+    folder->clear();
+    for (int attempt = 0; attempt < 100 && folder->empty(); ++attempt)
     {
-        fprintf(stderr, "%s: cannot make a working folder: %s\n", who, strerror(errno));
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path(made) /
+            (std::string("korvandel-") + who + "-" + std::to_string(random()));
+        if (!made && std::filesystem::create_directory(candidate, made))
+        {
+            *folder = candidate.string();
+        }
+    }
+    if (folder->empty())
+    {
+        fprintf(stderr, "%s: cannot make a working folder: %s\n", who, made.message().c_str());
         return false;
     }
-    *folder = pattern;
     for (const char *name : {"goodmusic.mp3", "hs.txt"})
     {
         std::error_code error;

@@ -15,6 +15,7 @@
 
 #include "raylib.h"
 
+#include "bench_os.h"
 #include "bench_support.h"
 
 #include <algorithm>
@@ -24,9 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,8 +70,8 @@ struct Run
 {
     int framesWanted;
     std::vector<int64_t> frameEndNs; // reserved up front: nothing is allocated during the run
-    rusage usageAtFirstFrame;
-    rusage usageAtLastFrame;
+    ProcessUsage usageAtFirstFrame;
+    ProcessUsage usageAtLastFrame;
     Point drawing[MAX_DRAWN_HAZARDS]; // hazards drawn so far in the frame in progress
     int drawingCount;
     Point drawn[MAX_DRAWN_HAZARDS]; // hazards of the last finished frame
@@ -94,7 +94,7 @@ void __wrap_EndDrawing(void)
     run.frameEndNs.push_back(MonotonicNs());
     if (run.frameEndNs.size() == 1)
     {
-        getrusage(RUSAGE_SELF, &run.usageAtFirstFrame);
+        run.usageAtFirstFrame = ReadProcessUsage();
 #ifdef KORVANDEL_BENCH_RECORDING
         if (run.record)
         {
@@ -103,7 +103,7 @@ void __wrap_EndDrawing(void)
         }
 #endif
     }
-    getrusage(RUSAGE_SELF, &run.usageAtLastFrame); // cheap next to a frame; shut-down stays out of it
+    run.usageAtLastFrame = ReadProcessUsage(); // cheap next to a frame; shut-down stays out of it
     memcpy(run.drawn, run.drawing, sizeof(Point) * static_cast<size_t>(run.drawingCount));
     run.drawnCount = run.drawingCount;
     run.hazardFramesSum += run.drawingCount;
@@ -174,14 +174,6 @@ void __wrap_DrawCircle(int centerX, int centerY, float radius, Color color)
     }
 }
 
-// Seconds of user plus system time between two usages.
-static double CpuSeconds(const rusage &from, const rusage &to)
-{
-    auto seconds = [](const timeval &t)
-    { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-    return seconds(to.ru_utime) - seconds(from.ru_utime) + seconds(to.ru_stime) - seconds(from.ru_stime);
-}
-
 // The value at fraction q (0 to 1) of the sorted values, by nearest rank.
 static double Percentile(const std::vector<double> &sorted, double q)
 {
@@ -208,7 +200,7 @@ static void Report(void)
     }
     std::sort(intervalsMs.begin(), intervalsMs.end());
     const double spanSeconds = 1e-9 * static_cast<double>(ends.back() - ends.front());
-    const double cpuMs = 1e3 * CpuSeconds(run.usageAtFirstFrame, run.usageAtLastFrame);
+    const double cpuMs = 1e3 * (run.usageAtLastFrame.cpuSeconds - run.usageAtFirstFrame.cpuSeconds);
     const double intervals = static_cast<double>(frames - 1);
 
     printf("pacing: %zu frames of the game's frame loop, target 240 fps%s\n", frames,
@@ -218,21 +210,20 @@ static void Report(void)
            Percentile(intervalsMs, 0.99), intervalsMs.back());
     printf("  cpu per frame (ms)    %.3f   (user+sys of the whole process, %.1f%% of a core)\n",
            cpuMs / intervals, 100.0 * cpuMs / 1e3 / spanSeconds);
-    printf("  peak memory (MiB)     %.1f   (ru_maxrss)\n",
-           static_cast<double>(run.usageAtLastFrame.ru_maxrss) / 1024.0);
+    printf("  peak memory (MiB)     %.1f   (peak resident set)\n", run.usageAtLastFrame.peakMiB);
     printf("  hazards in flight     mean %.1f   max %d\n",
            static_cast<double>(run.hazardFramesSum) / static_cast<double>(frames), run.hazardsMax);
     printf("  games started         %d   (cursor jumps %d)\n", run.gamesStarted, run.cursorJumps);
     if (run.record)
     {
         // The recording ran from the first frame's end to the shut-down, about as long as the frames.
-        struct stat file = {};
+        std::error_code error;
+        const double size = static_cast<double>(std::filesystem::file_size("screenrec000.gif", error));
         const double recordedSeconds = 1e-9 * static_cast<double>(ends.back() - run.recordStartNs);
-        if (stat("screenrec000.gif", &file) == 0 && recordedSeconds > 0.0)
+        if (!error && recordedSeconds > 0.0)
         {
             printf("  recording (KiB/s)     %.1f   (screenrec000.gif, %.1f KiB for %.2f s of play)\n",
-                   static_cast<double>(file.st_size) / 1024.0 / recordedSeconds,
-                   static_cast<double>(file.st_size) / 1024.0, recordedSeconds);
+                   size / 1024.0 / recordedSeconds, size / 1024.0, recordedSeconds);
         }
         else
         {
@@ -292,7 +283,8 @@ int main(int argc, char **argv)
     }
 
     std::string dir;
-    if (!MakeWorkFolder("pacing", assets, &dir) || chdir(dir.c_str()) != 0)
+    std::error_code error;
+    if (!MakeWorkFolder("pacing", assets, &dir) || (std::filesystem::current_path(dir, error), error))
     {
         return 1;
     }
@@ -301,7 +293,7 @@ int main(int argc, char **argv)
     // The game's log lines would only blur the figures; --verbose keeps them.
     fflush(stdout);
     int savedStdout = dup(STDOUT_FILENO);
-    if (!verbose && freopen("/dev/null", "w", stdout) == nullptr)
+    if (!verbose && freopen(NULL_DEVICE, "w", stdout) == nullptr)
     {
         return 1;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks from the build tree they were built in (this script is copied beside them):
 # game_logic, then pacing (also while a GIF recording runs), startup and latency in a window on an Xvfb of
-# its own. Builds nothing.
+# its own, then pacing, startup and latency again on Wayland (headless sway, through wayland_session beside
+# them), where sway is installed. Builds nothing.
 #   --smoke       short runs that only show that everything runs (figures are printed, not meaningful)
 #   --raylib DIR  also runs pacing, startup and latency of DIR, the bench folder of a build on the real
 #                 raylib (e.g. build-raylib/bench), on the same Xvfb, and prints both builds' figures side by
@@ -148,12 +149,19 @@ figures() {
 
 # One row of the side-by-side table: the measure, then the figure of each build.
 row() {
-    printf "  %-40s %-22s %s\n" "$1" "$2" "${3:-}"
+    printf "  %-40s" "$1"
+    shift
+    printf " %-22s" "$@"
+    printf "\n"
 }
 
 # Prints each build's figures beside the built-in layer's.
 side_by_side() {
-    local builds=(builtin) header=("built-in layer")
+    local builds=(builtin) header=("built-in layer, X11")
+    if [ -s "$work/wayland.pacing" ]; then
+        builds+=(wayland)
+        header+=("built-in, Wayland")
+    fi
     if [ -n "$raylib_dir" ]; then
         builds+=(raylib)
         header+=("raylib 4.5")
@@ -174,7 +182,7 @@ side_by_side() {
     row "achieved fps" "${fps[@]}"
     row "frame interval p50 / p99 / max (ms)" "${interval[@]}"
     row "cpu per frame, game process (ms)" "${cpu[@]}"
-    row "cpu per frame, Xvfb (ms)" "${xvfb[@]}"
+    row "cpu per frame, Xvfb or sway (ms)" "${xvfb[@]}"
     row "peak memory while playing (MiB)" "${memory[@]}"
     row "start-up min / median / max (ms)" "${startup[@]}"
     row "input-to-picture latency mean / p99 (ms)" "${latency[@]}"
@@ -182,12 +190,13 @@ side_by_side() {
 
 # The mean and p99 of one build's row in the latency run's table, or "-".
 latency_figures() {
-    local label="game (built-in layer)"
+    local label="game (built-in layer)" table="$work/latency"
     [ "$1" = raylib ] && label="raylib 4.5"
+    [ "$1" = wayland ] && table="$work/wayland.latency"
     # Rows: the label in 28 columns, then shown, mean, p50, p90, p99, max, misses.
     awk -v label="$label" 'substr($0, 1, length(label) + 1) == label " " {
             split(substr($0, 29), f); print f[2] " / " f[5]; found = 1; exit
-        } END { if (!found) print "-" }' "$work/latency" 2>/dev/null || echo "-"
+        } END { if (!found) print "-" }' "$table" 2>/dev/null || echo "-"
 }
 
 # Input-to-picture latency of the built-in layer's game, the reference loop and, if given, the raylib
@@ -202,6 +211,30 @@ run_latency() {
         compare=(--compare "raylib 4.5=$raylib_dir/../korvandel")
     fi
     run_keeping "$work/latency" "$bench_dir/latency" "${latency_args[@]}" "${compare[@]}"
+}
+
+# Pacing, startup and latency of the built-in layer on headless sway, the compositor's CPU beside them.
+run_on_wayland() {
+    if [ ! -x "$bench_dir/wayland_session" ] || ! command -v sway >/dev/null; then
+        echo "-- no sway (or no wayland_session beside the benchmarks): the Wayland runs are skipped"
+        return
+    fi
+    echo "-- the same on Wayland: headless sway, SDL_VIDEODRIVER=wayland"
+    echo
+    run_keeping "$work/wayland.pacing" "$bench_dir/wayland_session" --cpu-of-sway "$work/wayland.sway" -- \
+        "$bench_dir/pacing" "${pacing_args[@]}"
+    awk -v s="$(cat "$work/wayland.sway" 2>/dev/null)" -v n="$frames" \
+        'BEGIN { if (s == "") print "-"; else printf "%.3f\n", 1000 * s / n }' >"$work/wayland.xvfb"
+    echo "-- sway during pacing: $(cat "$work/wayland.xvfb") ms cpu per frame"
+    echo
+    run_keeping "$work/wayland.startup" "$bench_dir/wayland_session" -- "$bench_dir/startup" "${startup_args[@]}"
+    if [ -x "$bench_dir/wayland_latency" ]; then
+        # Until the game commits the picture: the X11 figure also holds the X server's showing it.
+        run_keeping "$work/wayland.latency" "$bench_dir/wayland_session" -- "$bench_dir/wayland_latency" \
+            "${latency_args[@]}"
+    else
+        echo "-- wayland_latency was not set up (no virtual-pointer client): skipped"
+    fi
 }
 
 if [ -x "$bench_dir/game_logic" ]; then
@@ -233,6 +266,7 @@ if [ -s "$work/display" ]; then
         run_in_window raylib "$raylib_dir"
     fi
     run_latency
+    run_on_wayland
     side_by_side
 else
     echo "!! no Xvfb could be started; pacing, startup and latency skipped" >&2

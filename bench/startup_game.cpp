@@ -2,11 +2,13 @@
 // process. The linker's --wrap=EndDrawing sends the game's EndDrawing here. The launcher (startup.cpp)
 // passes the write end of a pipe in KORVANDEL_STARTUP_FD; the CLOCK_MONOTONIC time at which the layer's
 // EndDrawing returned (the picture shown, input gathered and the first frame's pacing wait done) goes
-// down it.
+// down it. Where no descriptor can be handed over (a Windows build under wine), KORVANDEL_STARTUP_FILE
+// names a file to create instead, and whoever watches for it takes the time it appears.
 
 #include "raylib.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
@@ -23,6 +25,12 @@ extern "C"
 void __wrap_EndDrawing(void)
 {
     __real_EndDrawing();
+    const char *fileName = getenv("KORVANDEL_STARTUP_FILE");
+    if (fileName != nullptr)
+    {
+        FILE *file = fopen(fileName, "wb");
+        _exit(file != nullptr && fclose(file) == 0 ? 0 : 3);
+    }
     const char *fdText = getenv("KORVANDEL_STARTUP_FD");
     if (fdText == nullptr)
     {

@@ -10,8 +10,9 @@
 # The launcher finds the game and the music relative to itself, so every prefix works. CPack turns the
 # same install into korvandel-vivazod_VERSION-1_ARCH.deb (scripts/package.sh).
 
-# The web build runs in a browser page: nothing to install on a desktop.
-if(EMSCRIPTEN)
+# The web build runs in a browser page: nothing to install on a desktop. The Windows build ships as a zip
+# (scripts/windows.sh).
+if(EMSCRIPTEN OR WIN32)
     return()
 endif()
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
-# platform layer, end-to-end tests in a real X window (Xvfb), the unit and platform tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the game's end-to-end tests again on the real raylib 4.5
-# built from its release source, the web build in headless Chromium, and a short smoke run of the
-# benchmarks of both builds.
+# platform layer, end-to-end tests in a real X window (Xvfb), the same on Wayland (headless sway, a stage of
+# its own), the unit and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# game's end-to-end tests again on the real raylib 4.5 built from its release source, the web build in
+# headless Chromium, and a short smoke run of the benchmarks of both builds.
 #   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
 #                             ../shared/third_party/raylib-4.5.0.tar.gz)
 #   KORVANDEL_TEST_RAYLIB     1: the raylib run is required (CI); 0: skipped; unset: run when the archive is there
@@ -35,7 +35,15 @@ fi
 # as in CI, a warning in the project's own code is an error.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs" -LE e2e-wayland
+
+# The game's end-to-end tests, and what the layer promises there, on Wayland: headless sway run as an
+# ordinary user (as root, the tests make one and remove it), with a virtual pointer on its seat.
+if [ -n "$(ctest --test-dir build-test -N -L e2e-wayland | grep -E '^ +Test +#')" ]; then
+    ctest --test-dir build-test --output-on-failure -j "$jobs" -L e2e-wayland
+else
+    echo "-- the Wayland end-to-end tests were not configured (see cmake's warning above); skipped" >&2
+fi
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null

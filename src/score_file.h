@@ -71,6 +71,13 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
 // beside path, only regular files, only those whose process no longer runs. The caller holds the lock.
 void RemoveLeftoverScoreFiles(const char *path);
 
+// The name of a save's new file beside path, <path>.<pid>-<attempt>.new (score_file_names.cpp, for every
+// system): the process that made it, and its attempt at a fresh name.
+void ScoreFileNewName(char *name, size_t nameSize, const char *path, long processId, int attempt);
+
+// The process id in a name made by ScoreFileNewName for path, or -1 if the name is not one.
+long ScoreFileNewNameOwner(const char *name, const char *path);
+
 // The system's words for an error number, for a warning.
 const char *ScoreFileErrorText(int systemError);
 

@@ -27,7 +27,6 @@ static const mode_t NEW_FILE_MODE = 0666; // less the umask, as for any plain ne
 static const int CREATE_TRIES = 8;        // a name that keeps appearing and vanishing is given up on
 static const int NEW_NAME_TRIES = 100;    // fresh names tried for the new file before giving up
 static const long LOCK_POLL_NANOSECONDS = 1000000;
-static const char NEW_NAME_SUFFIX[] = ".new"; // the new file is <path>.<pid>-<attempt>.new
 
 // The descriptor a ScoreFile holds.
 static int Descriptor(ScoreFile file)
@@ -225,7 +224,7 @@ static int CreateNewFile(const char *path, char *name, size_t nameSize)
 {
     for (int attempt = 0; attempt < NEW_NAME_TRIES; attempt++)
     {
-        snprintf(name, nameSize, "%s.%ld-%d%s", path, static_cast<long>(getpid()), attempt, NEW_NAME_SUFFIX);
+        ScoreFileNewName(name, nameSize, path, static_cast<long>(getpid()), attempt);
         int file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE);
         if (file >= 0 || errno != EEXIST)
         {
@@ -324,36 +323,6 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
     return done ? Done() : Failure(error);
 }
 
-// The process id in a name of the pattern <path>.<pid>-<attempt>.new, or -1 if the name is not one.
-static long LeftoverOwner(const char *name, const char *path)
-{
-    size_t pathLength = strlen(path);
-    if (strncmp(name, path, pathLength) != 0 || name[pathLength] != '.')
-    {
-        return -1;
-    }
-    const char *pid = name + pathLength + 1;
-    const char *dash = pid;
-    while (*dash >= '0' && *dash <= '9')
-    {
-        dash++;
-    }
-    const char *attempt = dash + 1;
-    const char *suffix = attempt;
-    while (*suffix >= '0' && *suffix <= '9')
-    {
-        suffix++;
-    }
-    // Written by "%ld-%d": no leading zeros, no sign, each part at least one digit.
-    bool digitsOk = dash > pid && pid[0] != '0' && dash - pid <= 9 && suffix > attempt &&
-                    (attempt[0] != '0' || suffix == attempt + 1);
-    if (*dash != '-' || !digitsOk || strcmp(suffix, NEW_NAME_SUFFIX) != 0)
-    {
-        return -1;
-    }
-    return strtol(pid, nullptr, 10);
-}
-
 void RemoveLeftoverScoreFiles(const char *path)
 {
     if (strchr(path, '/') != nullptr)
@@ -367,7 +336,7 @@ void RemoveLeftoverScoreFiles(const char *path)
     }
     for (dirent *entry = readdir(folder); entry != nullptr; entry = readdir(folder))
     {
-        long owner = LeftoverOwner(entry->d_name, path);
+        long owner = ScoreFileNewNameOwner(entry->d_name, path);
         struct stat info;
         if (owner <= 0 || owner == static_cast<long>(getpid()) ||
             fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))

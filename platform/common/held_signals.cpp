@@ -2,9 +2,9 @@
 
 #include "held_signals.h"
 
-#ifdef __EMSCRIPTEN__
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
 
-// A page has no pipes and no file-size limit: nothing to hold.
+// A page has no pipes and no file-size limit, and Windows raises no signal for either: nothing to hold.
 HeldSignals HoldWriteSignals(void)
 {
     return HeldSignals{};

@@ -9,6 +9,7 @@
 #define KORVANDEL_HELD_SIGNALS_H
 
 #include <signal.h>
+#include <sys/types.h> // sigset_t, which mingw-w64 defines there (for _POSIX)
 
 struct HeldSignals
 {

@@ -30,11 +30,12 @@ void SeedRandom(uint64_t seed)
 }
 
 // The wall clock to the nanosecond (as far as the system keeps it), so two runs started in the same second
-// still differ. C's timespec_get: the same on every system, and nothing more to load than the C library.
+// still differ. POSIX's clock_gettime: Linux, emscripten and mingw-w64 (whose C runtime, msvcrt, has no
+// timespec_get) all have it, with nothing more to load than the C library.
 void SeedRandomFromClock(void)
 {
     timespec wall = {};
-    timespec_get(&wall, TIME_UTC);
+    clock_gettime(CLOCK_REALTIME, &wall);
     SeedRandom((uint64_t)wall.tv_sec * 1000000000u + (uint64_t)wall.tv_nsec);
 }
 

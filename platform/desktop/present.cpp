@@ -1,4 +1,5 @@
-// present.cpp: the picture's changed rectangles, blitted to SDL's window surface.
+// present.cpp: the picture's changed rectangles, blitted to SDL's window surface (on Wayland, to the
+// window's own shared-memory buffers: see wayland_present.h).
 //
 // No OpenGL and no SDL_Renderer: under a software X server their path costs many times the CPU of a few
 // rectangle copies into the window's shared-memory surface. The blinking recording mark is drawn onto the
@@ -12,7 +13,9 @@
 
 #include "present.h"
 #include "picture.h"
+#include "raylib.h"
 #include "recording.h"
+#include "wayland_present.h"
 
 #include <cstdlib>
 
@@ -30,6 +33,7 @@ struct Present
     bool wholeWindow; // the window's content was lost: send all of it, the outside too
     SDL_Rect *rects;  // room for as many rectangles as the picture can hand out, the outside and the mark's
     bool markShown;   // the window shows the recording mark
+    bool wayland;     // the picture goes to the window's own Wayland surface, not SDL's window surface
 };
 
 constexpr int MARK_RADIUS = 6;  // the recording mark: a red dot in the bottom-right corner
@@ -123,6 +127,18 @@ int ShowRecordingMark(SDL_Surface *target, int count)
     return count + 1;
 }
 
+// Copies the changed tiles into a free buffer of the Wayland surface, with the recording mark, and shows it.
+void PresentToWayland(void)
+{
+    const PictureRect *changed = nullptr;
+    const int changedCount = TakeChangedRects(PRESENT_READER, &changed);
+    SDL_Surface *target = AcquireWaylandBuffer(changed, changedCount);
+    if (target != nullptr)
+    {
+        CommitWaylandBuffer(present.rects, ShowRecordingMark(target, 0));
+    }
+}
+
 } // namespace
 
 // Wraps the picture's pixels in a surface SDL can blit from.
@@ -130,8 +146,20 @@ bool InitPresent(SDL_Window *window)
 {
     FreePresent();
     const PictureView view = GetPictureView();
-    if (view.pixels == nullptr || SDL_GetWindowSurface(window) == nullptr)
+    if (view.pixels != nullptr && IsWaylandWindow(window))
     {
+        present.wayland = InitWaylandPresent(window);
+        if (!present.wayland)
+        {
+            // SDL's Wayland driver has no framebuffer of its own: only its OpenGL one is left. The hint is
+            // read at the first SDL_GetWindowSurface, just below.
+            TraceLog(LOG_INFO, "DISPLAY: No Wayland shared-memory buffers, presenting through OpenGL");
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+        }
+    }
+    if (view.pixels == nullptr || (!present.wayland && SDL_GetWindowSurface(window) == nullptr))
+    {
+        FreePresent();
         return false;
     }
     present.source = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.width, view.height, 32,
@@ -148,6 +176,7 @@ bool InitPresent(SDL_Window *window)
 // Frees the wrapper surface (the pixels stay the picture's).
 void FreePresent(void)
 {
+    FreeWaylandPresent();
     if (present.source != nullptr)
     {
         SDL_FreeSurface(present.source);
@@ -167,6 +196,11 @@ void RequestWholeWindowPresent(void)
 void PresentPicture(SDL_Window *window)
 {
     // SDL hands out a new surface of the window's current size once it has seen a size change.
+    if (present.wayland)
+    {
+        PresentToWayland();
+        return;
+    }
     SDL_Surface *target = SDL_GetWindowSurface(window);
     if (target == nullptr || present.source == nullptr)
     {

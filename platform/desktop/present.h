@@ -1,4 +1,5 @@
-// present.h: showing the software picture in the desktop window, through SDL's window surface.
+// present.h: showing the software picture in the desktop window, through SDL's window surface, or on
+// Wayland through shared-memory buffers on the window's own surface.
 
 #ifndef KORVANDEL_PRESENT_H
 #define KORVANDEL_PRESENT_H

@@ -1,6 +1,9 @@
 """Runs the real game in a real X window on a private Xvfb server, drives it with xdotool and reads the
 window back with screenshots. Each test gets its own server and its own play folder."""
 
+import ctypes
+import ctypes.util
+import importlib
 import os
 import resource
 import shutil
@@ -21,6 +24,23 @@ TEXT_BLANK_TOP_ROWS = 2  # raylib's font starts its ink this far below the y giv
 def ink_top_rows(y):
     """The rows where the ink of a text drawn at y may start."""
     return range(y, y + TEXT_BLANK_TOP_ROWS + 1)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 class Picture:
@@ -95,6 +115,10 @@ class GameTest(unittest.TestCase):
         if self.game is not None and self.game.stdout is not None:
             self.game.stdout.close()
 
+    def command(self):
+        """The command line that starts the game."""
+        return [self.binary]
+
     def start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -136,7 +160,7 @@ class GameTest(unittest.TestCase):
 
         with open(self.log_path, "w") as log:
             self.game = subprocess.Popen(
-                [self.binary],
+                self.command(),
                 cwd=self.folder,
                 env=dict(self.env, **(env or {})),
                 stdout=subprocess.PIPE if output in ("copied", "pipe") else log,
@@ -148,18 +172,26 @@ class GameTest(unittest.TestCase):
             threading.Thread(target=copy_output, args=(self.game.stdout, self.log_path), daemon=True).start()
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
-            found = self.xdotool("search", "--name", TITLE, check=False)
-            if found.strip():
-                self.window = found.split()[0]
+            found = self.find_window()
+            if found:
+                self.window = found
                 time.sleep(0.3)  # let it present a few frames
                 return self.window
             self.assertIsNone(self.game.poll(), "the game exited early:\n" + self.log())
             time.sleep(0.05)
-        windows = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True)
         self.fail(
-            "no window titled %r appeared.\nThe game's log:\n%s\nThe windows:\n%s%s"
-            % (TITLE, self.log(), windows.stdout, windows.stderr)
+            "no window titled %r appeared.\nThe game's log:\n%s\nThe windows:\n%s" % (TITLE, self.log(), self.windows())
         )
+
+    def find_window(self):
+        """The game's window id, or None while there is none."""
+        found = self.xdotool("search", "--name", TITLE, check=False)
+        return found.split()[0] if found.strip() else None
+
+    def windows(self):
+        """The display's windows, described for a failure's message."""
+        windows = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True)
+        return windows.stdout + windows.stderr
 
     def xdotool(self, *args, check=True):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -198,6 +230,28 @@ class GameTest(unittest.TestCase):
         self.xdotool("keydown", name)
         time.sleep(0.05)
         self.xdotool("keyup", name)
+
+    def press_close_button(self):
+        """Sends the window what a window manager sends when its close button is pressed: WM_DELETE_WINDOW."""
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        assert display, "no X display " + self.env["DISPLAY"]
+        event = XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(self.window)
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        xlib.XSendEvent(display, int(self.window), 0, 0, ctypes.byref(event))
+        xlib.XFlush(display)
+        xlib.XCloseDisplay(display)
 
     def screenshot(self):
         """The window's picture as the X server shows it."""
@@ -265,6 +319,14 @@ def save_evidence(picture, name):
             raise ValueError("E2E_SCREENSHOTS must be an absolute folder, not %r" % folder)
         os.makedirs(folder, exist_ok=True)
         picture.save_png(os.path.join(folder, name))
+
+
+# Other display systems run the same tests: KORVANDEL_E2E_MODE names a module whose mode_game_test(GameTest)
+# gives a GameTest that reaches its display its own way.
+MODES = {"wayland": "harness_wayland", "wine": "wine_mode"}
+_mode = os.environ.get("KORVANDEL_E2E_MODE", "")
+if _mode:
+    GameTest = importlib.import_module(MODES[_mode]).mode_game_test(GameTest)
 
 
 def main():

@@ -1,8 +1,6 @@
 """The high score across runs: written at the end of a game, shown after "High Score: " at the next start,
 and untouched by a kill in the middle of a game."""
 
-import ctypes
-import ctypes.util
 import fcntl
 import os
 import signal
@@ -13,45 +11,6 @@ from harness import PLAYER, TEXT, GameTest, main
 
 HOLDER_WARNING = "another program still holds the file"
 
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-def press_close_button(display_name, window):
-    """Sends the window what a window manager sends when its close button is pressed: WM_DELETE_WINDOW."""
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(display_name.encode())
-    assert display, "no X display " + display_name
-    event = XEvent()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = int(window)
-    event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    xlib.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
-    xlib.XFlush(display)
-    xlib.XCloseDisplay(display)
 
 HIGH_SCORE_BOX = (400, 0, 800, 60)
 PROMPT_BOX = (0, 390, 800, 430)
@@ -118,7 +77,7 @@ class HighScoreTest(GameTest):
                     if close == "Escape":
                         self.key("Escape")
                     else:
-                        press_close_button(self.env["DISPLAY"], self.window)
+                        self.press_close_button()
                     self.assertEqual(self.wait_exit(seconds=5), 0)
                 self.assertEqual(self.read_play_file("hs.txt"), b"0" if lets_go else b"-1")
                 self.assertEqual(HOLDER_WARNING in self.log(), not lets_go)

@@ -46,10 +46,10 @@ class WindowTest(GameTest):
         self.assertEqual(self.read_play_file("hs.txt"), b"0")
 
     def test_no_display_is_fatal_with_status_1(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        env = {k: v for k, v in self.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
         env["XDG_RUNTIME_DIR"] = self.folder  # no Wayland socket to fall back on either
         result = subprocess.run(
-            [self.binary], cwd=self.folder, env=env, capture_output=True, text=True, timeout=20
+            self.command(), cwd=self.folder, env=env, capture_output=True, text=True, timeout=20
         )
         self.assertEqual(result.returncode, 1)
         self.assertIn("FATAL: Failed to initialize Graphic Device", result.stdout)

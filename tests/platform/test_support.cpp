@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -15,9 +17,17 @@ StdoutCapture BeginStdoutCapture(void)
 {
     fflush(stdout);
     StdoutCapture capture;
-    char name[] = "/tmp/korvandel_stdout_XXXXXX";
-    const int fd = mkstemp(name);
-    capture.path = name;
+    // A new file of our own in the system's temporary folder, made as mkstemp would, on every system.
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        std::error_code error;
+        capture.path =
+            (std::filesystem::temp_directory_path(error) / ("korvandel_stdout_" + std::to_string(random())))
+                .string();
+        fd = open(capture.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    }
     capture.savedFd = dup(STDOUT_FILENO);
     dup2(fd, STDOUT_FILENO);
     close(fd);

@@ -4,29 +4,46 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
-static const char TEMP_DIR_PREFIX[] = "/tmp/korvandel_test_";
+static const char TEMP_DIR_PREFIX[] = "korvandel_test_";
+static const int TEMP_DIR_TRIES = 100;
 
+// Where the scratch folders go: the system's temporary folder (/tmp, or Windows' own) and the prefix.
+static std::string TempDirPrefix(void)
+{
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    return ((error ? std::filesystem::path("/tmp") : base) / TEMP_DIR_PREFIX).string();
+}
+
+// create_directory makes a name that is already taken fail, as mkdtemp does, on every system.
 std::string MakeTempDir(void)
 {
-    std::string pattern = std::string(TEMP_DIR_PREFIX) + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    std::random_device random;
+    const std::string prefix = TempDirPrefix();
+    std::error_code error;
+    for (int attempt = 0; attempt < TEMP_DIR_TRIES; ++attempt)
     {
-        // No fallback to a shared folder: the tests fill their folder and then delete it whole.
-        fprintf(stderr, "MakeTempDir: mkdtemp(%s) failed: %s\n", pattern.c_str(), strerror(errno));
-        abort();
+        const std::string candidate = prefix + std::to_string(random());
+        if (std::filesystem::create_directory(candidate, error))
+        {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+            return candidate;
+        }
     }
-    return pattern;
+    // No fallback to a shared folder: the tests fill their folder and then delete it whole.
+    fprintf(stderr, "MakeTempDir: no folder %s... could be made: %s\n", prefix.c_str(),
+            error.message().c_str());
+    abort();
 }
 
 void RemoveTempDir(const std::string &dir)
 {
-    if (dir.rfind(TEMP_DIR_PREFIX, 0) != 0 || dir.find("/..") != std::string::npos)
+    if (dir.rfind(TempDirPrefix(), 0) != 0 || dir.find("..") != std::string::npos)
     {
         fprintf(stderr, "RemoveTempDir: refusing to remove '%s'\n", dir.c_str());
         return;

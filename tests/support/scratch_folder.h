@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-// A fresh, empty directory /tmp/korvandel_test_XXXXXX. Aborts the test program if it cannot be made, so a
-// caller never works in (or later deletes) any other folder.
+// A fresh, empty directory korvandel_test_<number> in the system's temporary folder (/tmp on Linux). Aborts
+// the test program if it cannot be made, so a caller never works in (or later deletes) any other folder.
 std::string MakeTempDir(void);
 
 // Removes a directory made by MakeTempDir and all it holds, whatever permissions a test left on it;

@@ -1,0 +1,55 @@
+// wayland_present.h: showing the picture on a Wayland window's own surface through shared memory.
+//
+// SDL's Wayland driver has no window framebuffer, and its OpenGL fallback costs milliseconds of software
+// rendering a frame. Here the picture's changed tiles go instead into wl_shm buffers attached straight to
+// the surface SDL made for the window. Built only where wayland-client is found; elsewhere every call
+// answers "not on Wayland".
+
+#ifndef KORVANDEL_WAYLAND_PRESENT_H
+#define KORVANDEL_WAYLAND_PRESENT_H
+
+#include "picture.h"
+
+#include <SDL.h>
+
+#ifdef KORVANDEL_WAYLAND
+
+// Starts presenting the picture (InitPicture first) to the window's Wayland surface; false when the window
+// is not a Wayland one or the compositor does not give what is needed (then nothing is left behind).
+bool InitWaylandPresent(SDL_Window *window);
+
+// Releases the buffers, their memory and the event queue (before the window goes).
+void FreeWaylandPresent(void);
+
+// A free buffer, as a surface of the picture's size, brought up to date with the picture including the
+// `count` changed rectangles; NULL when the compositor still holds every buffer (the changes are kept for
+// the next try).
+SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count);
+
+// Shows the acquired buffer. `drawn` are rectangles painted into it beyond the picture (the recording mark):
+// they are sent, and restored from the picture the next time this buffer is used.
+void CommitWaylandBuffer(const SDL_Rect *drawn, int count);
+
+// Whether the window's driver is SDL's Wayland one.
+bool IsWaylandWindow(SDL_Window *window);
+
+#else
+
+inline bool InitWaylandPresent(SDL_Window *)
+{
+    return false;
+}
+inline void FreeWaylandPresent(void) {}
+inline SDL_Surface *AcquireWaylandBuffer(const PictureRect *, int)
+{
+    return nullptr;
+}
+inline void CommitWaylandBuffer(const SDL_Rect *, int) {}
+inline bool IsWaylandWindow(SDL_Window *)
+{
+    return false;
+}
+
+#endif
+
+#endif // KORVANDEL_WAYLAND_PRESENT_H

@@ -1,0 +1,85 @@
+"""The end-to-end tests of a Windows build, run under wine on the test's own Xvfb: chosen by
+KORVANDEL_E2E_MODE=wine (harness.MODES). KORVANDEL_WINE_PREFIX names the build tree's wine prefix (made by
+tools/windows/wine-run.sh on first use); each test runs in a copy of it, so no two tests share a
+wineserver, which is bound to one display. The copy links the prefix's programs and libraries rather than
+copying its 700 MB, and copies what wine writes to."""
+
+import fcntl
+import os
+import shutil
+import subprocess
+import tempfile
+
+# What a Windows build cannot do, so its test does not apply there.
+SKIPS = {
+    "test_a_fifo_named_like_the_file_does_not_block_start_up": "Windows has no FIFOs",
+    "test_a_lock_held_by_another_program_never_stalls_the_window": (
+        "the test holds a Linux flock, which no Windows program sees; the Windows lock's waits are unit tests"
+    ),
+    "test_a_file_size_limit_gives_a_warning_and_no_file_and_the_game_goes_on": "Windows has no file-size limit",
+    "test_a_reader_of_the_output_that_goes_away_does_not_end_the_game": "Windows raises no SIGPIPE",
+    "test_a_signal_to_end_finishes_the_recording_and_exits_with_status_0": "Windows programs get no POSIX signals",
+    "test_closed_standard_descriptors_are_opened_on_dev_null_and_the_game_answers": (
+        "Windows programs have no numbered standard descriptors to close"
+    ),
+}
+
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows", "wine-run.sh")
+
+
+def template_prefix():
+    prefix = os.environ.get("KORVANDEL_WINE_PREFIX")
+    if not prefix:
+        raise RuntimeError("KORVANDEL_WINE_PREFIX must name the build tree's wine prefix")
+    return ready_prefix(prefix)
+
+
+def ready_prefix(prefix):
+    """The wine prefix, made first if it is not there yet."""
+    if not os.path.isfile(os.path.join(prefix, "system.reg")):
+        # Any program makes it; cmd's exit ends at once.
+        subprocess.run([WINE_RUN, prefix, "cmd", "/c", "exit"], check=True, capture_output=True, timeout=180)
+    return prefix
+
+
+def copy_prefix(template, copy):
+    """A copy of the prefix: links for the files wine only reads, copies for the registry and the folders
+    a program may write into."""
+    with open(template + ".lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_SH)  # never while wine-run.sh makes it
+        subprocess.run(["cp", "-al", template, copy], check=True)
+    for name in os.listdir(copy):
+        if name.endswith(".reg"):
+            path = os.path.join(copy, name)
+            os.unlink(path)
+            shutil.copy2(os.path.join(template, name), path)
+
+
+def mode_game_test(base):
+    """The GameTest of a Windows build: each test skips what does not apply, and runs the game under wine
+    in a prefix of its own, ended and removed after it."""
+
+    class WineGameTest(base):
+        def setUp(self):
+            reason = SKIPS.get(self._testMethodName)
+            if reason:
+                self.skipTest(reason)
+            super().setUp()
+            scratch = tempfile.mkdtemp(prefix="korvandel-wine-")
+            self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+            self.wine_prefix = os.path.join(scratch, "prefix")
+            copy_prefix(template_prefix(), self.wine_prefix)
+            # Windows SDL has its own video driver, not x11, and wine draws it into the test's X display.
+            self.env.update(SDL_VIDEODRIVER="windows", WINEPREFIX=self.wine_prefix)
+            self.addCleanup(end_wineserver, self.env)  # before the X server goes
+
+        def command(self):
+            return [WINE_RUN, self.wine_prefix, self.binary]
+
+    return WineGameTest
+
+
+def end_wineserver(env):
+    """Ends the test's wineserver and every process of its prefix (the game, explorer)."""
+    subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=60)

@@ -1,0 +1,71 @@
+"""The Windows zip as a player unpacks it, under wine: the game plays from that folder with the DLLs, music
+and hs.txt beside it, opens no console, saves a screenshot that is a whole PNG and keeps its score there.
+Run with KORVANDEL_E2E_MODE=wine: test_zip.py UNPACKED/korvandel-vivazod.exe UNPACKED"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import BACKGROUND, PLAYER, TEXT, GameTest, Picture, main  # noqa: E402
+
+PROMPT_BOX = (0, 390, 800, 430)
+HIGH_SCORE_BOX = (400, 0, 800, 60)
+WINDOWS_GUI = 2  # the PE optional header's Subsystem for a program without a console
+
+
+def pe_subsystem(path):
+    with open(path, "rb") as exe:
+        data = exe.read(4096)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe : pe + 4] == b"PE\0\0", "not a PE file"
+    return struct.unpack_from("<H", data, pe + 4 + 20 + 68)[0]
+
+
+class ZipTest(GameTest):
+    def setUp(self):
+        super().setUp()
+        # The unpacked folder is the play folder, exactly as it came out of the zip.
+        os.rmdir(self.folder)
+        shutil.copytree(self.assets, self.folder)
+        self.binary = os.path.join(self.folder, os.path.basename(self.binary))
+
+    def test_the_game_is_a_windows_gui_program(self):
+        self.assertEqual(pe_subsystem(self.binary), WINDOWS_GUI)
+
+    def test_it_plays_in_its_folder_with_the_music_a_screenshot_and_the_score(self):
+        self.assertEqual(self.read_play_file("hs.txt"), b"0")
+        self.start_game(high_score=None, music=False)  # both came with the zip
+        self.move_mouse(400, 200)
+        self.wait_for(lambda p: p.pixel(400, 200) == PLAYER, 5, "the disc at the cursor")
+        self.assertNotIn("could not be opened", self.log())
+
+        self.key("F12")
+        shot = os.path.join(self.folder, "screenshot000.png")
+        self.wait_for(lambda p: os.path.exists(shot) and os.path.getsize(shot) > 0, 5, "the screenshot")
+        ppm = subprocess.run(["convert", "png:" + shot, "ppm:-"], capture_output=True, check=True).stdout
+        picture = Picture(ppm)
+        self.assertEqual((picture.width, picture.height), (800, 800))
+        self.assertEqual(picture.pixel(5, 795), BACKGROUND)
+        self.assertEqual(picture.pixel(400, 200), PLAYER)
+
+        # A still player is hit. hs.txt then holds the best the game showed: the next start shows it again.
+        self.click()
+        self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
+        ended = self.wait_for(lambda p: p.bounds_of(TEXT, PROMPT_BOX), 30, "the end of the game")
+        self.assertRegex(self.read_play_file("hs.txt").decode(), r"^[0-9]+$")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(sorted(n for n in os.listdir(self.folder) if n.startswith("hs.txt")), ["hs.txt"])
+
+        self.start_game(high_score=None, music=False)
+        again = self.wait_for(lambda p: p.bounds_of(TEXT, HIGH_SCORE_BOX), 5, "the high score")
+        self.assertEqual(again.pixels_of(TEXT, HIGH_SCORE_BOX), ended.pixels_of(TEXT, HIGH_SCORE_BOX))
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    main()
