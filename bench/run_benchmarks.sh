@@ -35,14 +35,20 @@ if [ -n "$raylib_dir" ] && [ ! -x "$raylib_dir/pacing" ]; then
     exit 2
 fi
 
+# Google Benchmark 1.8 wants a unit on the minimum time and warns at a bare number; 1.7 refuses the unit.
+if "$bench_dir/game_logic" --benchmark_list_tests=true --benchmark_min_time=1s >/dev/null 2>&1; then
+    seconds=s
+else
+    seconds=""
+fi
 if [ "$smoke" -eq 1 ]; then
-    logic_args=(--benchmark_min_time=0.01)
+    logic_args=(--benchmark_min_time=0.01$seconds)
     frames=240
     pacing_args=(--frames "$frames")
     startup_runs=2
     latency_args=(--jumps 10)
 else
-    logic_args=(--benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+    logic_args=(--benchmark_min_time=0.5$seconds --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
     startup_runs=10
@@ -78,7 +84,9 @@ cpu_ticks() {
 
 # Lines the benchmarks are known to print here that only look alarming: Debian's libbenchmark was built
 # without NDEBUG and says so (its timing loop is compiled into our benchmark, so the figures stand), and
-# SDL's disk driver announces itself, as chosen above. Every other line on standard error is shown.
+# SDL's disk driver announces itself, as chosen above. raylib, finding no sound card, lets the ALSA
+# library say so in lines of its own (`ALSA lib ...`), which are counted instead. Every other line on
+# standard error is shown.
 expected_noise=(
     "***WARNING*** Library was built as DEBUG. Timings may be affected."
     "CRITICAL: You are using the SDL disk i/o audio driver!"
@@ -89,7 +97,8 @@ expected_noise=(
 # in order, less the expected noise.
 run() {
     echo "== $*"
-    "$@" 2>&1 | grep -v -x -F "${expected_noise[@]/#/-e}"
+    "$@" 2>&1 | grep -v -x -F "${expected_noise[@]/#/-e}" |
+        awk '/^ALSA lib / { alsa++; next } { print } END { if (alsa) printf "(%d ALSA lib lines: no sound card)\n", alsa }'
     local status=${PIPESTATUS[0]}
     if [ "$status" -ne 0 ]; then
         echo "!! $(basename "$1") failed with status $status" >&2

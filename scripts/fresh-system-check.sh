@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# Runs the README's commands, exactly as written there, on a fresh system: a minimal Debian 12 root made
-# with debootstrap from this machine's apt sources, with only git and ca-certificates added. Inside it:
+# Runs the README's commands, exactly as written there, on a fresh system: a minimal Debian root made with
+# debootstrap from this machine's apt sources, with only git and ca-certificates added. Inside it:
 #   1. a user without sudo runs scripts/play.sh and must be told what to install, and how;
 #   2. a new user with sudo clones the current commit and runs scripts/play.sh: its window must appear
-#      on an Xvfb of this machine, and Escape must end it with status 0;
-#   3. in a fresh clone, the by-hand build, and the game started by hand, likewise;
-#   4. scripts/test.sh.
-# None of the output may show a line a newcomer was once misled by. Run as root; CI runs it after
-# scripts/test.sh. Only committed work is checked. Exit status 0 when everything passed.
+#      on an Xvfb of this machine, and Escape must end it with status 0; then again, installed and built;
+#   3. in a fresh clone, the by-hand Release build, and the game started by hand, likewise;
+#   4. scripts/test.sh, fresh and again, then the by-hand Release build once more, now with the tests.
+# None of the output may show a line a newcomer was once misled by. Ends with each command's time.
+#   scripts/fresh-system-check.sh [bookworm|trixie]   the release (default bookworm, Debian 12)
+# Run as root; CI runs it after scripts/test.sh. Only committed work is checked. Exit status 0 when
+# everything passed.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-# shellcheck source=scripts/fresh-root.sh
-source "$repo/scripts/fresh-root.sh"
+export FRESH_ROOT_SUITE="${1:-bookworm}"
+# shellcheck source=scripts/lib/fresh-root.sh
+source "$repo/scripts/lib/fresh-root.sh"
+# shellcheck source=scripts/lib/xvfb-window.sh
+source "$repo/scripts/lib/xvfb-window.sh"
 
-TITLE="Korvandel vIvazod"
 NEWCOMER=newcomer
 WINDOW_SECONDS=1200 # packages, a build and the window, on a slow machine
 # Lines that once misled a newcomer: debconf losing its front end under sudo, a build that needs the
-# tests' packages, a music file blamed for a missing sound card, and the benchmarks' expected noise.
+# tests' packages, a music file blamed for a missing sound card, the benchmarks' expected noise, a newer
+# Google Benchmark's complaint at an older one's flag, and a reason cut off after its first part.
 MISLEADING=(
     "falling back to frontend"
     "Could NOT find GTest"
     "Music file could not be opened"
     "***WARNING*** Library was built as DEBUG"
     "CRITICAL: You are using the SDL disk i/o audio driver"
+    "should have a suffix"
+    "and the system); "
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -41,13 +48,13 @@ fi
 started="$(date +%s)"
 root="$(mktemp -d "${TMPDIR:-/var/tmp}/korvandel-fresh-root.XXXXXX")"
 work="$(mktemp -d)"
-xvfb_pid=""
 # Stops our Xvfb by its own process id, and leaves nothing mounted or behind, whatever happened.
+# FRESH_CHECK_LOGS names a folder to keep every log in, for a closer look.
 cleanup() {
     local status=$?
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_stop
+    if [ -n "${FRESH_CHECK_LOGS:-}" ]; then
+        mkdir -p "$FRESH_CHECK_LOGS" && cp "$work"/*.log "$FRESH_CHECK_LOGS/" 2>/dev/null || true
     fi
     fresh_root_cleanup "$root" || status=1
     rm -rf "$work"
@@ -57,7 +64,13 @@ trap cleanup EXIT
 
 # Prints a step's heading with the time so far.
 step() {
-    echo "== [$(($(date +%s) - started)) s] $*"
+    echo "== [$(($(date +%s) - started)) s] $FRESH_ROOT_SUITE: $*"
+}
+
+# Each timed command and its seconds, "seconds<TAB>what", for the table at the end.
+times=()
+timed_since() {
+    times+=("$(($(date +%s) - $1))	$2")
 }
 
 # Fails the check with a message, what the log says went wrong (a test's failure, an error) and its tail.
@@ -67,8 +80,6 @@ fail() {
         echo "-- where the log reports failures:" >&2
         grep -n -A 12 -E '(^|[^a-z])(Failure|FAILED|Error|ERROR|error:|not ok)([^a-z]|$)|Sanitizer' "$2" |
             head -n 200 >&2 || true
-        # FRESH_CHECK_LOGS names a folder to keep the whole log in, for a closer look.
-        [ -z "${FRESH_CHECK_LOGS:-}" ] || { mkdir -p "$FRESH_CHECK_LOGS" && cp "$2" "$FRESH_CHECK_LOGS/"; }
         echo "-- the log's last lines:" >&2
         tail -n 40 "$2" >&2
     fi
@@ -83,30 +94,17 @@ run_logged() {
 }
 
 # Runs a command that starts the game as USER in the background, waits for its window on our Xvfb,
-# presses Escape and expects status 0.
+# presses Escape and expects status 0. The time to the window is kept as WHAT's.
 play_and_escape() {
-    local log="$1" user="$2" pid window="" deadline status
-    shift 2
+    local what="$1" log="$2" user="$3" pid deadline status begun
+    shift 3
+    begun="$(date +%s)"
     fresh_root_run "$root" "$user" "$@" >"$log" 2>&1 &
     pid=$!
-    deadline=$(($(date +%s) + WINDOW_SECONDS))
-    while [ -z "$window" ]; do
-        window="$(xdotool search --name "^$TITLE\$" 2>/dev/null | head -n 1 || true)"
-        [ -n "$window" ] && break
-        if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid" && status=0 || status=$?
-            fail "'$*' ended with status $status before its window appeared" "$log"
-        fi
-        [ "$(date +%s)" -lt "$deadline" ] || fail "no window titled '$TITLE' within $WINDOW_SECONDS s" "$log"
-        sleep 0.5
-    done
+    window_wait "$pid" "$WINDOW_SECONDS" 2>>"$log" || fail "'$*': no window (the log's last line says why)" "$log"
+    timed_since "$begun" "$what (to the window)"
     sleep 1 # a few frames shown
-    # Held a moment, as a player presses it. The game may close its window on the press, before the
-    # release reaches it, so the release goes to the server, never to the window: Escape left held there
-    # would make the next game quit at once.
-    xdotool keydown --window "$window" Escape 2>>"$log" || fail "Escape could not be sent to window $window" "$log"
-    sleep 0.05
-    xdotool keyup Escape 2>/dev/null || true
+    window_escape 2>>"$log" || fail "Escape could not be sent" "$log"
     deadline=$(($(date +%s) + 20))
     while kill -0 "$pid" 2>/dev/null; do
         [ "$(date +%s)" -lt "$deadline" ] || fail "'$*' did not end within 20 s of Escape" "$log"
@@ -114,12 +112,23 @@ play_and_escape() {
     done
     wait "$pid" && status=0 || status=$?
     [ "$status" -eq 0 ] || fail "Escape ended '$*' with status $status, not 0" "$log"
-    echo "   window $window appeared; Escape gave status 0"
+    echo "   window $WINDOW appeared; Escape gave status 0"
 }
 
-step "a fresh Debian 12 root at $root"
+# Runs CMD as USER inside the root like run_logged, keeping its time as WHAT's.
+run_timed() {
+    local what="$1" begun
+    shift
+    begun="$(date +%s)"
+    run_logged "$@"
+    timed_since "$begun" "$what"
+}
+
+step "a fresh root at $root"
+begun="$(date +%s)"
 fresh_root_create "$root"
 fresh_root_mount "$root"
+timed_since "$begun" "the fresh root (debootstrap, or its cached tarball)"
 
 # What the users clone from: a bundle of the current commit as the default branch. A bundle is a plain
 # file, so any user may clone it; git refuses a repository folder owned by someone else.
@@ -136,34 +145,46 @@ if fresh_root_run "$root" plain sh -c "$clone korvandel && korvandel/scripts/pla
     fail "scripts/play.sh without sudo succeeded" "$work/plain.log"
 fi
 grep -q "These packages are missing" "$work/plain.log" || fail "no message on what is missing" "$work/plain.log"
+grep -q "An administrator can install them with" "$work/plain.log" ||
+    fail "no command for an administrator" "$work/plain.log"
 
-# An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix. Its display is
-# picked high and at random, clear of the low numbers that test servers take: a server inside the root
-# cannot see this machine's lock files, and one on a number in use here would take over its clients.
-for _ in $(seq 50); do
-    number=$((200 + RANDOM % 700))
-    [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] && break
-done
-Xvfb ":$number" -screen 0 1024x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$number"
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start on $DISPLAY" "$work/xvfb.log"
-    sleep 0.1
-done
+# An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix.
+xvfb_start "$work" || fail "Xvfb did not start" "$work/xvfb.log"
 
 step "$NEWCOMER (with sudo): scripts/play.sh, window and Escape, on $DISPLAY"
-play_and_escape "$work/play.log" "$NEWCOMER" sh -c "$clone korvandel && cd korvandel && scripts/play.sh"
+play_and_escape "git clone, then scripts/play.sh, fresh" "$work/play.log" "$NEWCOMER" \
+    sh -c "$clone korvandel && cd korvandel && scripts/play.sh"
+step "$NEWCOMER: scripts/play.sh again"
+play_and_escape "scripts/play.sh again" "$work/play-again.log" "$NEWCOMER" sh -c "cd korvandel && scripts/play.sh"
 
-step "$NEWCOMER: the README's by-hand build in a fresh clone, and the game started by hand"
-run_logged "$work/by-hand.log" "$NEWCOMER" sh -c \
-    "$clone by-hand && cd by-hand && cmake -S . -B build && cmake --build build -j"
-play_and_escape "$work/by-hand-game.log" "$NEWCOMER" sh -c "cd by-hand/build/play && ../korvandel"
+step "$NEWCOMER: the README's by-hand Release build in a fresh clone, and the game started by hand"
+run_timed "the by-hand Release build, fresh clone" "$work/by-hand.log" "$NEWCOMER" sh -c \
+    "$clone by-hand && cd by-hand && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"
+play_and_escape "the game started by hand" "$work/by-hand-game.log" "$NEWCOMER" \
+    sh -c "cd by-hand/build/play && ../korvandel"
+
+step "a user whom sudo refuses: scripts/test.sh must say what is missing, and the command to install it"
+fresh_root_run "$root" root useradd --create-home --shell /bin/bash refused
+if fresh_root_run "$root" refused sh -c "$clone korvandel && korvandel/scripts/test.sh" </dev/null \
+    >"$work/refused.log" 2>&1; then
+    fail "scripts/test.sh as a user whom sudo refuses succeeded" "$work/refused.log"
+fi
+grep -q "An administrator can install them with" "$work/refused.log" ||
+    fail "no command for an administrator when sudo refuses" "$work/refused.log"
 
 step "$NEWCOMER: scripts/test.sh"
-run_logged "$work/test.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
+run_timed "scripts/test.sh, fresh" "$work/test.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
 grep -q "100% tests passed" "$work/test.log" || fail "scripts/test.sh did not pass every test" "$work/test.log"
+step "$NEWCOMER: scripts/test.sh again"
+run_timed "scripts/test.sh again" "$work/test-again.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
+grep -q "100% tests passed" "$work/test-again.log" ||
+    fail "scripts/test.sh did not pass every test the second time" "$work/test-again.log"
+
+# With the tests' packages now in, the same line builds the tests too, on this release's compiler.
+step "$NEWCOMER: the by-hand Release build again in a fresh clone, tests and benchmarks included"
+run_timed "the by-hand Release build, with the tests" "$work/by-hand-tests.log" "$NEWCOMER" sh -c \
+    "$clone by-hand-tests && cd by-hand-tests && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"
+grep -q "unit_tests" "$work/by-hand-tests.log" || fail "the by-hand build did not build the tests" "$work/by-hand-tests.log"
 
 step "no misleading lines in what the newcomer saw"
 for line in "${MISLEADING[@]}"; do
@@ -172,4 +193,8 @@ for line in "${MISLEADING[@]}"; do
     fi
 done
 
-echo "fresh-system-check: passed in $(($(date +%s) - started)) s"
+echo "fresh-system-check: $FRESH_ROOT_SUITE: the newcomer's commands and their times"
+for entry in "${times[@]}"; do
+    printf '   %5s s  %s\n' "${entry%%	*}" "${entry#*	}"
+done
+echo "fresh-system-check: $FRESH_ROOT_SUITE passed in $(($(date +%s) - started)) s"

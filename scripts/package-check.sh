@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
-# Builds the game's Debian package, checks it with lintian, installs it into a fresh Debian 12 system with
+# Builds the game's Debian package, checks it with lintian, installs it into a fresh Debian system with
 # apt-get and plays it there as an ordinary user, in a window on an Xvfb started here:
 #   - only runtime libraries come in with the package, no -dev packages;
 #   - the launcher opens the game's window and writes hs.txt into the player's data folder;
 #   - a game played to its end (a click, a hazard hits the still disc) rewrites hs.txt, and a second start
 #     keeps it as the game left it.
-# Needs root (debootstrap, chroot, mounts).
+#   scripts/package-check.sh [bookworm|trixie]   the release the package is built on and installed into
+#                                                (default bookworm, Debian 12; trixie is Debian 13)
+# The package is built on this machine, for this machine's release; for another release, run this inside
+# a root of that release (as CI does). Needs root (debootstrap, chroot, mounts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh package-check
-# shellcheck source=scripts/fresh-root.sh
-source scripts/fresh-root.sh
+export FRESH_ROOT_SUITE="${1:-bookworm}"
+# shellcheck source=scripts/lib/fresh-root.sh
+source scripts/lib/fresh-root.sh
+# shellcheck source=scripts/lib/xvfb-window.sh
+source scripts/lib/xvfb-window.sh
 
-TITLE="Korvandel vIvazod"
 PLAYER_COLOUR="#0052AC"
 TEXT_COLOUR="#505050"
 PLAYER_USER=player
 
-work="$PWD/build-package/check"
-root="$work/root"
-xvfb_pid=""
+work="$PWD/build-package/check-$FRESH_ROOT_SUITE"
+root="$work/root-$FRESH_ROOT_SUITE"
 game_pid=""
 
 fail() {
@@ -35,37 +39,52 @@ fail() {
 
 cleanup() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     fresh_root_cleanup "$root"
 }
 
 # --- The package ---
-package="$(scripts/package.sh)"
+mkdir -p "$work"
+builder="$work/builder-$FRESH_ROOT_SUITE"
+fresh_root_cleanup "$builder" # what an interrupted run may have left
+# Built here for this machine's release; for another, built and checked with lintian in a fresh root of
+# that release, from the current commit, as root.
+host_suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+if [ "$FRESH_ROOT_SUITE" = "$host_suite" ]; then
+    package="$(scripts/package.sh)"
+    lintian_report="$(lintian "$package" 2>&1 | grep -v 'running with root privileges' || true)"
+else
+    trap 'fresh_root_cleanup "$builder"' EXIT
+    echo "Building the package in a fresh $FRESH_ROOT_SUITE root"
+    fresh_root_create "$builder"
+    fresh_root_mount "$builder"
+    git bundle create --quiet "$builder/srv/korvandel.bundle" HEAD
+    fresh_root_run "$builder" root sh -c 'git clone --quiet /srv/korvandel.bundle /srv/korvandel &&
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian &&
+        /srv/korvandel/scripts/package.sh' \
+        >"$work/builder.log" 2>&1 || { tail -n 40 "$work/builder.log" >&2; fail "the package did not build"; }
+    built="$(tail -n 1 "$work/builder.log")"
+    lintian_report="$(fresh_root_run "$builder" root lintian "$built" 2>&1 | grep -v 'running with root' || true)"
+    package="$work/$(basename "$built")"
+    cp "$builder$built" "$package"
+    fresh_root_cleanup "$builder"
+    trap - EXIT
+fi
 echo "Package: $package, $(stat -c %s "$package") bytes"
 echo "Depends: $(dpkg-deb -f "$package" Depends)"
-lintian_report="$(lintian "$package" 2>&1 | grep -v 'running with root privileges' || true)"
 echo "lintian: ${lintian_report:-no tags}"
 if grep -q '^E:' <<<"$lintian_report"; then
     fail "lintian reports errors"
 fi
 
 # --- A fresh system with the package installed ---
-mkdir -p "$work"
 rm -f "$work"/game*.log "$work"/failure.png "$work"/import.log
 fresh_root_cleanup "$root" # what an interrupted run may have left
 trap cleanup EXIT
 fresh_root_create "$root"
 
 # The X server runs here, on the host; its socket is bound into the root.
-Xvfb -displayfd 5 -screen 0 1024x1024x24 -nolisten tcp -noreset 5>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+xvfb_start "$work" || fail "Xvfb did not start"
 fresh_root_mount "$root"
 
 cp "$package" "$root/tmp/"
@@ -122,14 +141,8 @@ wait_until() {
 start_game() {
     fresh_root_run "$root" "$PLAYER_USER" bash -lc 'exec korvandel-vivazod' >"$work/game$1.log" 2>&1 &
     game_pid=$!
-    local deadline=$((SECONDS + 30))
-    window=""
-    while [ -z "$window" ]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window opened"
-        [ "$SECONDS" -lt "$deadline" ] || fail "no window titled '$TITLE' opened"
-        window="$(xdotool search --name "$TITLE" 2>/dev/null | head -n 1 || true)"
-        sleep 0.1
-    done
+    window_wait "$game_pid" 30 || fail "the game's window did not open"
+    window="$WINDOW"
     xdotool mousemove --window "$window" 400 400
     wait_until 10 disc_at_cursor || fail "the disc is not drawn at the cursor"
     echo "start $1: the window opened, the disc follows the cursor"
@@ -137,11 +150,7 @@ start_game() {
 
 # Closes the game with Escape and expects it to end normally.
 quit_game() {
-    # Held a moment, as a player presses it; the release goes to the server, since the game may have
-    # closed its window on the press.
-    xdotool keydown --window "$window" Escape
-    sleep 0.05
-    xdotool keyup Escape 2>/dev/null || true
+    window_escape || fail "Escape could not be sent"
     wait_until 20 game_ended || fail "the game did not end within 20 s of Escape"
     local status=0
     wait "$game_pid" || status=$?

@@ -13,7 +13,7 @@ cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DKORVANDEL_BACKEND=PLATFORM
     -DCMAKE_C_FLAGS="$cppflags $(dpkg-buildflags --get CFLAGS)" \
     -DCMAKE_CXX_FLAGS="$cppflags $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >&2
-cmake --build build-package -j 8 >&2
+cmake --build build-package -j "$(nproc)" >&2
 rm -f build-package/*.deb
 (cd build-package && cpack -G DEB) >&2
 

@@ -44,18 +44,43 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# What an administrator runs for a user who cannot.
+tell_the_administrator() {
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "$1 An administrator can install them with:" >&2
+    echo "    sudo apt-get install ${missing[*]}" >&2
+    echo "Then run this again." >&2
+    exit 1
+}
+
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
-        echo "These packages are missing: ${missing[*]}" >&2
-        echo "Install them as root (apt-get install ${missing[*]}), or install sudo, then run this again." >&2
-        exit 1
-    fi
+    command -v sudo >/dev/null ||
+        tell_the_administrator "sudo is not installed, so they cannot be installed from here (or install sudo)."
+    # Asks for the password here, where a refusal can still be explained.
+    sudo -v || tell_the_administrator "sudo did not allow $(id -un) to install them."
     as_root=(sudo)
 fi
-echo "Installing: ${missing[*]}"
+
+# apt's and dpkg's own output is kept in a log (KORVANDEL_SETUP_LOG names another), shown when something
+# fails.
+log="${KORVANDEL_SETUP_LOG:-$(cd "$(dirname "$0")/.." && pwd)/build-logs/setup.log}"
+mkdir -p "$(dirname "$log")"
+: >"$log"
+# Shows the log's end and fails.
+install_failed() {
+    echo "setup: $1; the last lines of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+}
+
 # Other installs may be running: wait for apt's lock rather than fail. sudo resets the environment, so the
 # front end is handed over through env, inside it.
 apt=(apt-get -o DPkg::Lock::Timeout=600)
-"${as_root[@]}" "${apt[@]}" update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+echo "Installing ${#missing[@]} packages: ${missing[*]}"
+"${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || install_failed "apt-get update failed"
+brought="$("${apt[@]}" install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)"
+echo "With what they need, that is ${brought:-?} packages; apt-get's output goes to $log"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \
+    "${missing[@]}" >>"$log" 2>&1 || install_failed "apt-get could not install them"
+echo "Installed."

@@ -31,8 +31,9 @@ if [ "$test_raylib" != 0 ] && [ ! -f "$raylib_archive" ]; then
     test_raylib=0
 fi
 
-# The tests check the built-in layer, so it is the backend here even where raylib is installed.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM >/dev/null
+# The tests check the built-in layer, so it is the backend here even where raylib is installed. Here,
+# as in CI, a warning in the project's own code is an error.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs" -LE e2e-wayland
 
@@ -44,7 +45,7 @@ else
     echo "-- the Wayland end-to-end tests were not configured (see cmake's warning above); skipped" >&2
 fi
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
@@ -52,12 +53,15 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
 # The game's own behaviours on the real raylib, built together with the game from the release archive.
 compare=()
 if [ "$test_raylib" != 0 ]; then
-    cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB \
+    cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB -DKORVANDEL_WERROR=ON \
         -DKORVANDEL_RAYLIB_SOURCE="$(realpath "$raylib_archive")" >/dev/null
     cmake --build build-raylib -j "$jobs"
     ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
     [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
 fi
+
+# Stages of other platforms (the Windows build under wine, the game under a headless Wayland compositor)
+# go here, each its own block.
 
 # The web build in headless Chromium, with a smoke run of its figures.
 scripts/web.sh build

@@ -6,6 +6,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+port="${KORVANDEL_WEB_PORT:-8000}"
+if [ "${1:-serve}" != "build" ]; then
+    # Told before the build, not as a server's traceback after it.
+    if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+        echo "web.sh: KORVANDEL_WEB_PORT must be a port number (1 to 65535), not '$port'" >&2
+        exit 2
+    fi
+    if ! python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+        echo "web.sh: port $port on 127.0.0.1 is taken, by another server perhaps. Serve on another one:" >&2
+        echo "    KORVANDEL_WEB_PORT=8001 scripts/web.sh" >&2
+        exit 1
+    fi
+fi
+
 scripts/setup.sh web
 export NODE_PATH=/usr/share/nodejs # Debian's emscripten finds its own JavaScript tools there
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_TESTS=OFF \
@@ -15,6 +29,5 @@ cmake --build build-web --target korvandel -j "$(nproc)"
 if [ "${1:-serve}" = "build" ]; then
     exit 0
 fi
-port="${KORVANDEL_WEB_PORT:-8000}"
 echo "Korvandel vIvazod: http://127.0.0.1:$port/ (Ctrl+C stops serving)"
 exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/web

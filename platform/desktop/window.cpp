@@ -6,6 +6,7 @@
 
 #include "window.h"
 #include "backend.h"
+#include "display.h"
 #include "picture.h"
 #include "present.h"
 #include "recording.h"
@@ -169,10 +170,13 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Says why the window could not be opened, and lets go of SDL's video.
+// Says why the window could not be opened (unless already said: nullptr), and lets go of SDL's video.
 bool RefuseWindow(const char *why)
 {
-    TraceLog(LOG_WARNING, "%s", why);
+    if (why != nullptr)
+    {
+        TraceLog(LOG_WARNING, "%s", why);
+    }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     return false;
@@ -187,16 +191,19 @@ bool OpenBackendWindow(int width, int height, const char *title)
     // SDL's software framebuffer: under Xvfb its OpenGL path costs many times the CPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     char why[256];
+    PreferReachableVideoDrivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
-        SDL_snprintf(why, sizeof why, "SDL: %s", SDL_GetError());
-        return RefuseWindow(why);
+        TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
+        WarnNoDisplay();
+        return RefuseWindow(nullptr);
     }
     if (!ShowsOnScreen(SDL_GetCurrentVideoDriver()))
     {
         // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
         // runs where nobody can see it.
-        return RefuseWindow("DISPLAY: No display could be reached");
+        WarnNoDisplay();
+        return RefuseWindow(nullptr);
     }
     SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                           height, SDL_WINDOW_SHOWN);

@@ -45,6 +45,41 @@ TEST(WindowDeathTest, NoDisplayIsFatal)
         testing::ExitedWithCode(1), "FATAL: Failed to initialize Graphic Device\n$");
 }
 
+// Without a display, the warning just before the fatal line says what was tried and what to do. (Under
+// LeakSanitizer a report of suppressed leaks may follow the fatal line.)
+TEST(WindowDeathTest, NoDisplaySaysWhatWasTried)
+{
+    struct Case
+    {
+        const char *display; // nullptr: unset
+        const char *warning;
+    };
+    const Case cases[] = {
+        {nullptr,
+         "WARNING: DISPLAY: No display could be reached: neither DISPLAY nor WAYLAND_DISPLAY is set\\. "
+         "Start the game from a desktop session, or set DISPLAY to a running X server\n"},
+        {":54321",
+         "WARNING: DISPLAY: No display could be reached at DISPLAY=\":54321\", WAYLAND_DISPLAY=\"\"\\. "
+         "Check that this display server is running and that this user may use it\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.display != nullptr ? c.display : "unset");
+        EXPECT_EXIT(
+            {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                unsetenv("WAYLAND_DISPLAY");
+                unsetenv("SDL_VIDEODRIVER");
+                unsetenv("XDG_RUNTIME_DIR"); // as a session without a desktop has it
+                c.display != nullptr ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+                InitWindow(800, 800, "no display");
+                exit(0);
+            },
+            testing::ExitedWithCode(1),
+            std::string(c.warning) + "FATAL: Failed to initialize Graphic Device\n");
+    }
+}
+
 // A window of no size cannot be made either.
 TEST(WindowDeathTest, EmptySizeIsFatal)
 {

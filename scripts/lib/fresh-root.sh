@@ -1,8 +1,9 @@
 # shellcheck shell=bash
-# Fresh Debian 12 roots for checks that must start from a machine with nothing installed. Source this file
-# (bash, as root), then:
-#   fresh_root_create ROOT           a minimal bookworm root (debootstrap --variant=minbase) at ROOT, from
-#                                    the host's Debian apt sources, with git and ca-certificates added
+# Fresh Debian roots for checks that must start from a machine with nothing installed. A library: source
+# this file (bash, as root), then:
+#   fresh_root_create ROOT           a minimal root of FRESH_ROOT_SUITE (bookworm, Debian 12, by default;
+#                                    trixie for Debian 13) made with debootstrap --variant=minbase at ROOT,
+#                                    from the host's Debian mirrors, with git and ca-certificates added
 #   fresh_root_mount ROOT            binds /proc, /sys, /dev, /dev/pts, /dev/shm, the host's /tmp/.X11-unix
 #                                    and resolv.conf into ROOT
 #   fresh_root_run ROOT USER CMD...  runs CMD inside ROOT as USER ("root", or a user created on first use
@@ -15,7 +16,7 @@
 # (it marks its roots) are refused.
 
 FRESH_ROOT_CACHE="${FRESH_ROOT_CACHE:-/var/cache/korvandel-fresh-root}"
-FRESH_ROOT_SUITE=bookworm
+FRESH_ROOT_SUITE="${FRESH_ROOT_SUITE:-bookworm}"
 FRESH_ROOT_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 # Prints a message on standard error and fails.
@@ -52,10 +53,17 @@ fresh_root_own_path() {
     echo "$root"
 }
 
-# The host's Debian sources for the suite, one "URI SUITE COMPONENT" a line, as apt itself reads them.
+# The host's Debian sources, one "URI SUITE COMPONENT" a line, as apt itself reads them, for the suite:
+# the host's own release's mirrors (bookworm, bookworm-updates, bookworm-security) serve the other
+# releases too, under their names (trixie, trixie-updates, trixie-security). Other sources (a vendor's
+# own) are left out. FRESH_ROOT_HOST_SUITE names the host's release where /etc/os-release should not.
 fresh_root_host_sources() {
+    local host="${FRESH_ROOT_HOST_SUITE:-}"
+    [ -n "$host" ] || host="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
     apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' "Created-By: Packages" 2>/dev/null |
-        awk -v suite="$FRESH_ROOT_SUITE" '$2 == suite || index($2, suite "-") == 1' | sort -u
+        awk -v host="${host:-$FRESH_ROOT_SUITE}" -v suite="$FRESH_ROOT_SUITE" '
+            $2 == host || index($2, host "-") == 1 { print $1, suite substr($2, length(host) + 1), $3 }' |
+        LC_ALL=C sort -u
 }
 
 # Writes the tarball of a fresh root: debootstrap from the host's mirror, with git and ca-certificates.
@@ -85,7 +93,7 @@ fresh_root_build_cache() {
     return "$status"
 }
 
-# Creates a minimal Debian 12 root at ROOT, which must not exist or be empty.
+# Creates a minimal root of FRESH_ROOT_SUITE at ROOT, which must not exist or be empty.
 fresh_root_create() {
     local root tarball
     root="$(fresh_root_path "${1:-}")" || return
@@ -109,7 +117,7 @@ fresh_root_create() {
     # is trusted inside as it is outside, on a network whose egress signs with its own.
     if [ -n "$(ls -A /usr/local/share/ca-certificates 2>/dev/null)" ]; then
         cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" &&
-            chroot "$root" update-ca-certificates >/dev/null || return
+            chroot "$root" update-ca-certificates >/dev/null 2>&1 || return
     fi
 }
 
