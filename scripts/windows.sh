@@ -10,6 +10,7 @@
 # The layer's libraries are cross-built once from ../shared/third_party/debian-src/ into
 # build-windows/libraries (scripts/windows-libraries.sh); the real raylib, a test build never shipped,
 # from ../shared/third_party/raylib-4.5.0.tar.gz (or KORVANDEL_RAYLIB_ARCHIVE).
+#   KORVANDEL_WERROR=ON         warnings in the project's own code are errors (CI sets it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-test}"
@@ -53,7 +54,7 @@ windows_build() {
     shift
     cmake -S . -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64-x86_64.cmake" \
         -DKORVANDEL_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_TESTS=ON \
-        -DKORVANDEL_BENCH=ON "$@" >/dev/null
+        -DKORVANDEL_BENCH=ON -DKORVANDEL_WERROR="${KORVANDEL_WERROR:-OFF}" "$@" >/dev/null
     cmake --build "$tree" -j "$jobs"
 }
 windows_build "$out/layer" -DKORVANDEL_BACKEND=PLATFORM
