@@ -162,7 +162,7 @@ void BeginDrawing(void);
 // Ends the frame, in this order: shows the picture in the window; waits for the frame's deadline; gathers
 // input (cursor position, button presses, Escape, the close button; F12 saves a screenshot, see below).
 // Gathering last hands the next frame all input up to the moment it begins, none of it a frame old. Cursor
-// motion is kept as its latest position only, so a flood of it costs no memory and delays no key.
+// motion is kept as its latest position only, so a flood of it never fills the event queue or delays a key.
 // F12 writes a PNG of the picture just shown to the working directory as "screenshotNNN.png", NNN being
 // the smallest number from 000 up whose file does not exist yet: an existing file is never overwritten.
 // One screenshot per press (a held key's repeats take none); with all of 000 to 999 taken, or the file
