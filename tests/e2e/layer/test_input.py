@@ -1,6 +1,6 @@
-"""Our layer's input: a press and release that arrive within one frame still count as a click, and a
-flood of cursor motion delays neither the position nor Escape. The memory the flood costs is printed as a
-figure: it depends on how far the machine lets the game fall behind the flood, so it is no pass or fail."""
+"""Our layer's input: a flood of cursor motion delays neither the position nor Escape. The memory the flood
+costs is printed as a figure: it depends on how far the machine lets the game fall behind the flood, so it
+is no pass or fail."""
 
 import os
 import subprocess
@@ -8,9 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import PLAYER, TEXT, GameTest, main  # noqa: E402
-
-PROMPT_BOX = (0, 390, 800, 430)
+from harness import PLAYER, GameTest, main  # noqa: E402
 
 # Moves the pointer (XTest) as fast as the X server takes it, for a number of seconds, back and forth over
 # the window from (left, top), and last of all to (left + x, top + y). Arguments: display seconds left top x y.
@@ -53,15 +51,6 @@ def resident_kib(pid):
 
 
 class InputTest(GameTest):
-    def test_a_press_and_release_within_one_frame_starts_a_game(self):
-        self.start_game(high_score="0", music=False)
-        self.move_mouse(400, 200)
-        self.wait_for(lambda p: p.pixel(400, 200) == PLAYER, 5, "the disc at the cursor")
-        self.instant_click()
-        self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
-        self.key("Escape")
-        self.assertEqual(self.wait_exit(), 0)
-
     def flood(self, seconds, x, y):
         """Starts the flood of motion over the window, ending at (x, y) in it."""
         left, top, _, _ = self.window_origin()

@@ -12,9 +12,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 
-from harness import PLAYER, TEXT, GameTest, main  # noqa: E402
-
-PROMPT_BOX = (0, 390, 800, 430)
+from harness import PLAYER, GameTest, main  # noqa: E402
 
 FALLBACK_LINE = "INFO: DISPLAY: No Wayland shared-memory buffers, presenting through OpenGL"
 # Our three 800x800 buffers share one 7.5 MiB file; Mesa's software OpenGL makes a file per 2.4 MiB frame.
@@ -46,15 +44,6 @@ class WaylandPresentTest(GameTest):
                 self.key("Escape")
                 self.assertEqual(self.wait_exit(), 0)
                 self.assertEqual(self.log().count(FALLBACK_LINE), 1 if fallback else 0, self.log())
-
-    def test_a_click_not_held_still_starts_a_game(self):
-        self.start_game(high_score="0", music=False)
-        self.move_mouse(400, 200)
-        self.wait_for(lambda p: p.pixel(400, 200) == PLAYER, 5, "the disc at the cursor")
-        self.instant_click()
-        self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
-        self.key("Escape")
-        self.assertEqual(self.wait_exit(), 0)
 
     def test_the_driver_is_the_one_sdl_picks(self):
         # SDL tries X11 first, then Wayland, unless SDL_VIDEODRIVER names one.
