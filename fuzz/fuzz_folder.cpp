@@ -1,4 +1,4 @@
-// fuzz_folder.cpp: the fuzz run's folder, made under /dev/shm where it can be, else under TMPDIR or /tmp.
+// fuzz_folder.cpp: the fuzz run's folder, made under TMPDIR, else under /dev/shm where it can be, else /tmp.
 
 #include "fuzz_folder.h"
 
@@ -29,7 +29,7 @@ static void RemoveFuzzFolder(void)
 static void MakeFuzzFolder(void)
 {
     const char *tmp = getenv("TMPDIR");
-    const char *bases[] = {"/dev/shm", tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp", "/tmp"};
+    const char *bases[] = {tmp != nullptr && tmp[0] == '/' ? tmp : "/dev/shm", "/dev/shm", "/tmp"};
     for (const char *base : bases)
     {
         snprintf(folder, sizeof folder, "%s/korvandel-fuzz-XXXXXX", base);
@@ -39,7 +39,7 @@ static void MakeFuzzFolder(void)
             return;
         }
     }
-    Fail("korvandel fuzz: no folder could be made under /dev/shm, TMPDIR or /tmp");
+    Fail("korvandel fuzz: no folder could be made under TMPDIR, /dev/shm or /tmp");
 }
 
 void EnterFuzzFolder(void)

@@ -1,9 +1,9 @@
 // fuzz_folder.h: a folder of the fuzz run's own, where a target puts each input as the file the game reads.
 //
 // The game reads hs.txt and goodmusic.mp3 from the folder it runs in, so a target writes the input there
-// under that name and calls the game's own functions. The folder is made in memory where the system has a
-// shared-memory file system (a save flushes its file to disk, and a fuzzer saves thousands of times a
-// second), and removed at exit when empty.
+// under that name and calls the game's own functions. The folder is made under TMPDIR, else in memory where
+// the system has a shared-memory file system (a save flushes its file to disk, and a fuzzer saves thousands
+// of times a second), and removed at exit when empty.
 
 #ifndef KORVANDEL_FUZZ_FOLDER_H
 #define KORVANDEL_FUZZ_FOLDER_H

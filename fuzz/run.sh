@@ -10,6 +10,16 @@ seconds="${2:-60}"
 here="$(cd "$(dirname "$0")" && pwd)"
 runs="$build/fuzz/runs"
 
+# The targets' own folders go in one made here, in memory where there is a /dev/shm (the high score's save
+# flushes its file, thousands of times a second); a target that fails leaves its folder, so this one is
+# removed at the end.
+memory=/dev/shm
+[ -d "$memory" ] && [ -w "$memory" ] || memory="$runs"
+mkdir -p "$runs"
+scratch="$(mktemp -d "$memory/korvandel-fuzz-run.XXXXXX")"
+trap 'rm -rf -- "$scratch"' EXIT
+export TMPDIR="$scratch"
+
 # name:seeds of each target
 targets=("high_score:$here/corpus/high_score" "mp3_gapless:$build/fuzz/seeds/music"
     "music_decoder:$build/fuzz/seeds/music")
