@@ -15,6 +15,8 @@ test_packages+=(sway grim wtype libwayland-dev libwayland-bin)
 # The tests build the real raylib from its release source too: its window and OpenGL needs, and Mesa's
 # software OpenGL to draw under Xvfb.
 test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
+# The fuzz targets: clang with libFuzzer and its sanitizers (the runtime package of the release's clang).
+test_packages+=(clang libclang-rt-dev)
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
 

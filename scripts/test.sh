@@ -50,6 +50,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
 
+# Fuzzing (fuzz/): each libFuzzer target for a minute, all at once, built with clang's fuzzer and sanitizers;
+# a crash, a leak, a wrong result or an input slower than 10 s fails the run. KORVANDEL_FUZZ_SECONDS sets the
+# time of each.
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_FUZZ=ON -DKORVANDEL_TESTS=OFF -DKORVANDEL_BENCH=OFF -DKORVANDEL_WERROR=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" --target korvandel_fuzz
+fuzz/run.sh build-fuzz "${KORVANDEL_FUZZ_SECONDS:-60}"
+
 # The game's own behaviours on the real raylib, built together with the game from the release archive.
 compare=()
 if [ "$test_raylib" != 0 ]; then

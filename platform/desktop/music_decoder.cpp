@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mpg123.h>
 
 namespace
@@ -16,6 +17,8 @@ constexpr int STALL_LIMIT = 64; // reads in a row that make no progress before a
 // searched for a frame to its end, for half a minute, while the window waits.
 constexpr int64_t PROBE_BYTES = 4 << 20;
 constexpr int ID3_HEADER_BYTES = 10; // "ID3", version, flags, then the tag's size in 4 x 7 bits
+// No MPEG audio frame is smaller than its 4-byte header and the 9 bytes of side information of MPEG-2 mono.
+constexpr int64_t SMALLEST_FRAME_BYTES = 13;
 
 // Reads for libmpg123 through stdio's buffer: its search for the next frame past damage reads a byte at a
 // time, which read straight from the file costs a system call per byte. While the decoder opens, the file
@@ -64,8 +67,8 @@ int64_t TagBytes(FILE *file)
 }
 
 // The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
-// amount of it; NULL on failure.
-mpg123_handle *NewHandle(void)
+// amount of it, with `flags` added; NULL on failure.
+mpg123_handle *NewHandle(long flags)
 {
     // A no-op in current libmpg123, needed once by old ones; every call is on the game's thread.
     static bool initialised = false;
@@ -81,8 +84,8 @@ mpg123_handle *NewHandle(void)
         return nullptr;
     }
     // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format.
-    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0) !=
-            MPG123_OK ||
+    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET | flags,
+                     0.0) != MPG123_OK ||
         // Past damage of any length the decoder looks on for the next frame, so the rest of the file plays.
         mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0) != MPG123_OK ||
         mpg123_replace_reader_handle(handle, ReadFromFile, SeekInFile, nullptr) != MPG123_OK ||
@@ -93,6 +96,60 @@ mpg123_handle *NewHandle(void)
         return nullptr;
     }
     return handle;
+}
+
+// The frame count a Xing or Info tag in the frame libmpg123 read last declares; 0 without one. Where the
+// tag sits depends on the side information's size, and a CRC may or may not be counted before it, so
+// both places are looked at and the larger count taken.
+uint32_t DeclaredFrames(mpg123_handle *handle)
+{
+    unsigned long header = 0;
+    unsigned char *body = nullptr;
+    size_t bytes = 0;
+    if (mpg123_framedata(handle, &header, &body, &bytes) != MPG123_OK || body == nullptr)
+    {
+        return 0;
+    }
+    const bool lowRate = (header >> 19 & 1) == 0; // MPEG-2 and 2.5
+    const bool mono = (header >> 6 & 3) == 3;
+    const size_t sideInfo = mono ? (lowRate ? 9 : 17) : (lowRate ? 17 : 32);
+    uint32_t frames = 0;
+    for (const size_t at : {sideInfo, sideInfo + 2})
+    {
+        const unsigned char *tag = body + at;
+        if (bytes >= at + 12 && (memcmp(tag, "Xing", 4) == 0 || memcmp(tag, "Info", 4) == 0) &&
+            (tag[7] & 1) != 0)
+        {
+            frames = std::max(frames, (uint32_t)tag[8] << 24 | (uint32_t)tag[9] << 16 |
+                                          (uint32_t)tag[10] << 8 | tag[11]);
+        }
+    }
+    return frames;
+}
+
+// Whether the first frame's gapless tag declares more frames than the file has room for. libmpg123 takes
+// a declared count to the device's rate one frame at a time, so a few hundred bytes declaring four billion
+// frames at another rate than 44100 Hz would freeze the opening for half a minute. A handle of its own
+// reads that frame as plain audio, within the probe, without believing the tag; the file is left at its
+// start.
+bool TagOverstatesFrames(MusicDecoder *decoder, int64_t probeBytes)
+{
+    mpg123_handle *look = NewHandle(MPG123_IGNORE_INFOFRAME);
+    if (look == nullptr)
+    {
+        return false;
+    }
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    decoder->probeLeft = probeBytes;
+    const bool read = mpg123_open_handle(look, decoder) == MPG123_OK &&
+                      mpg123_getformat(look, &rate, &channels, &encoding) == MPG123_OK;
+    const int64_t declared = read ? (int64_t)DeclaredFrames(look) : 0;
+    mpg123_delete(look);
+    const int64_t fileBytes = fseeko(decoder->file, 0, SEEK_END) == 0 ? (int64_t)ftello(decoder->file) : 0;
+    rewind(decoder->file);
+    return declared * SMALLEST_FRAME_BYTES > fileBytes;
 }
 
 } // namespace
@@ -107,10 +164,16 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     {
         return false;
     }
-    mpg123_handle *handle = NewHandle();
+    decoder->file = file;
+    const int64_t probeBytes = TagBytes(file) + PROBE_BYTES;
+    // A tag that overstates its frames is no guide to the music's length: its length is then what the file
+    // holds, with the encoder's delay and padding.
+    mpg123_handle *handle =
+        NewHandle(TagOverstatesFrames(decoder, probeBytes) ? MPG123_IGNORE_STREAMLENGTH : 0);
     if (handle == nullptr)
     {
         fclose(file);
+        *decoder = MusicDecoder{};
         return false;
     }
     long rate = 0;
@@ -118,8 +181,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     int encoding = 0;
     int16_t probe[256 * MUSIC_CHANNELS];
     size_t probed = 0;
-    decoder->file = file;
-    decoder->probeLeft = TagBytes(file) + PROBE_BYTES;
+    decoder->probeLeft = probeBytes;
     bool good = mpg123_open_handle(handle, decoder) == MPG123_OK &&
                 mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
                 rate == MUSIC_SAMPLE_RATE && channels == MPG123_STEREO && encoding == MPG123_ENC_SIGNED_16;

@@ -86,17 +86,15 @@ class LauncherTest(unittest.TestCase):
                 self.assertEqual(seen["music"], "link:" + self.music)
 
     def test_what_is_already_in_the_folder(self):
-        # (case, hs.txt before, music before: "file", "stale link" or None, hs.txt seen, music seen)
+        # (case, hs.txt before, hs.txt seen); the music the launcher links in
         cases = [
-            ("first run seeds 0", None, None, "0", "link"),
-            ("a score is kept", "57", None, "57", "link"),
-            ("an unreadable score is left to the game", "junk", None, "junk", "link"),
-            ("the player's own music is kept", "3", "file", "3", "file:my music"),
-            ("a stale link is renewed", "3", "stale link", "3", "link"),
+            ("first run seeds 0", None, "0"),
+            ("a score is kept", "57", "57"),
+            ("an unreadable score is left to the game", "junk", "junk"),
         ]
         launcher = self.install()
         folder = os.path.join(self.home, ".local/share", FOLDER)
-        for name, score, music, seen_score, seen_music in cases:
+        for name, score, seen_score in cases:
             with self.subTest(name):
                 shutil.rmtree(folder, ignore_errors=True)
                 os.makedirs(folder)
@@ -105,18 +103,47 @@ class LauncherTest(unittest.TestCase):
                     with open(hs, "w") as out:
                         out.write(score)
                 before = os.stat(hs) if score is not None else None
-                if music == "file":
-                    with open(os.path.join(folder, "goodmusic.mp3"), "w") as out:
-                        out.write("my music")
-                elif music == "stale link":
-                    os.symlink("/nowhere/goodmusic.mp3", os.path.join(folder, "goodmusic.mp3"))
                 status, seen = self.launch(launcher, {"HOME": self.home})
                 self.assertEqual(status, 0)
                 self.assertEqual(seen["hs"], seen_score)
-                self.assertEqual(seen["music"], "link:" + self.music if seen_music == "link" else seen_music)
+                self.assertEqual(seen["music"], "link:" + self.music)
                 if before is not None:
                     after = os.stat(hs)
                     self.assertEqual((after.st_ino, after.st_mtime_ns), (before.st_ino, before.st_mtime_ns))
+
+    def test_the_music_already_in_the_folder(self):
+        """Only the launcher's own link is renewed: one to an installed music file (this prefix's or an
+        earlier one's) or one to nothing; whatever else the player put at goodmusic.mp3 stays."""
+        launcher = self.install()
+        folder = os.path.join(self.home, ".local/share", FOLDER)
+        elsewhere = self.path("elsewhere", "share", FOLDER, "goodmusic.mp3")  # an install under another prefix
+        mine = os.path.join(self.home, "Music", "mine.mp3")
+        for path in (elsewhere, mine):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as out:
+                out.write("some music")
+        # (case, what is at goodmusic.mp3 before: ("link", target) or ("file", text), what the game finds)
+        cases = [
+            ("the launcher's link stays", ("link", self.music), "link:" + self.music),
+            ("a link to another install's music is renewed", ("link", elsewhere), "link:" + self.music),
+            ("a link to nothing is renewed", ("link", "/nowhere/goodmusic.mp3"), "link:" + self.music),
+            ("the player's link elsewhere is kept", ("link", mine), "link:" + mine),
+            ("the player's relative link is kept", ("link", "../../../Music/mine.mp3"), "link:../../../Music/mine.mp3"),
+            ("the player's own file is kept", ("file", "my music"), "file:my music"),
+        ]
+        for name, (kind, what), seen_music in cases:
+            with self.subTest(name):
+                shutil.rmtree(folder, ignore_errors=True)
+                os.makedirs(folder)
+                music = os.path.join(folder, "goodmusic.mp3")
+                if kind == "link":
+                    os.symlink(what, music)
+                else:
+                    with open(music, "w") as out:
+                        out.write(what)
+                status, seen = self.launch(launcher, {"HOME": self.home})
+                self.assertEqual(status, 0)
+                self.assertEqual(seen["music"], seen_music)
 
     def test_where_the_launcher_is_installed_and_started_from(self):
         cases = [

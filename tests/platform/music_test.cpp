@@ -452,6 +452,32 @@ TEST_F(MusicTest, OtherFormatsAreConvertedToTheDeviceFormat)
     EXPECT_TRUE(identicalChannels);
 }
 
+// A gapless tag that claims far more frames than its file holds costs no time. libmpg123 converts such a
+// count to the device's rate one frame at a time, so a few hundred bytes claiming four billion frames at a
+// rate other than 44100 Hz froze the opening for half a minute (found by fuzz/'s music_decoder target).
+// The bound only catches such a freeze; the file then plays what it holds.
+TEST_F(MusicTest, AGaplessTagThatOverstatesTheFramesCostsNoTime)
+{
+    constexpr double BOUND_SECONDS = 2.0; // opening takes a small fraction of this
+    std::string mp3 = ReadFile(fixtures.monoLow);
+    const size_t tag = mp3.find("Info") != std::string::npos ? mp3.find("Info") : mp3.find("Xing");
+    ASSERT_LT(tag, 64u) << "lame wrote no gapless tag in the first frame";
+    ASSERT_TRUE((mp3[tag + 7] & 1) != 0) << "the tag holds no frame count";
+    mp3.replace(tag + 8, 4, "\xFF\xFF\xFF\xFF");
+    const std::string overstated = fixtures.dir + "/overstated.mp3";
+    ASSERT_TRUE(WriteFile(overstated, mp3));
+    MusicDecoder decoder;
+    const auto start = std::chrono::steady_clock::now();
+    const bool opened = OpenMusicDecoder(&decoder, overstated.c_str());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    CloseMusicDecoder(&decoder);
+    EXPECT_TRUE(opened);
+    EXPECT_LT(took.count(), BOUND_SECONDS);
+    // With the encoder's delay and padding: the tag that gave them is not believed.
+    EXPECT_NEAR(FrameCount(DecodeOnePass(overstated)), LOW_FRAMES * 2, 4 * 2 * 576);
+    unlink(overstated.c_str());
+}
+
 // A file whose data breaks off halfway plays what decoded, then loops that.
 TEST_F(MusicTest, BrokenOffFileLoopsWhatDecoded)
 {
