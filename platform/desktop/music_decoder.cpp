@@ -11,27 +11,19 @@ namespace
 {
 
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
-constexpr int STALL_LIMIT = 64; // reads in a row that make no progress before a pass counts as ended
-// A file with no audio in this many bytes past its tag is not music. A gigabyte of zeros would otherwise be
-// searched for a frame to its end, for half a minute, while the window waits.
-constexpr int64_t PROBE_BYTES = 4 << 20;
+constexpr int STALL_LIMIT = 64;      // reads in a row that make no progress before a pass counts as ended
 constexpr int ID3_HEADER_BYTES = 10; // "ID3", version, flags, then the tag's size in 4 x 7 bits
 
 // Reads for libmpg123 through stdio's buffer: its search for the next frame past damage reads a byte at a
-// time, which read straight from the file costs a system call per byte. While the decoder opens, the file
-// ends for libmpg123 once the probe's bytes are read, so it gives up there.
+// time, which read straight from the file costs a system call per byte. The file ends for libmpg123 once
+// the stretch's bytes are read, so a search never goes further than that past the last audio.
 mpg123_ssize_t ReadFromFile(void *source, void *buffer, size_t bytes)
 {
     MusicDecoder *decoder = (MusicDecoder *)source;
-    if (decoder->probeLeft >= 0)
-    {
-        bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->probeLeft);
-    }
+    bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->stretchLeft);
     const size_t got = bytes > 0 ? fread(buffer, 1, bytes, decoder->file) : 0;
-    if (decoder->probeLeft >= 0)
-    {
-        decoder->probeLeft -= (int64_t)got;
-    }
+    decoder->stretchLeft -= (int64_t)got;
+    decoder->bytesRead += (int64_t)got;
     return got == 0 && ferror(decoder->file) ? -1 : (mpg123_ssize_t)got;
 }
 
@@ -63,8 +55,8 @@ int64_t TagBytes(FILE *file)
     return ID3_HEADER_BYTES + size + (footer ? ID3_HEADER_BYTES : 0);
 }
 
-// The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
-// amount of it; NULL on failure.
+// The handle set up for our one output format, gapless, quiet on broken data and resyncing past as much
+// of it as the reader hands over; NULL on failure.
 mpg123_handle *NewHandle(void)
 {
     // A no-op in current libmpg123, needed once by old ones; every call is on the game's thread.
@@ -80,10 +72,13 @@ mpg123_handle *NewHandle(void)
     {
         return nullptr;
     }
-    // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format.
-    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET, 0.0) !=
-            MPG123_OK ||
-        // Past damage of any length the decoder looks on for the next frame, so the rest of the file plays.
+    // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format. It
+    // never looks at the file's end, so it never estimates a length from the file's size (a file with a
+    // gigabyte of zeros after the music would claim hours); seeking still works on the file.
+    const long flags =
+        MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_NO_PEEK_END | MPG123_FORCE_SEEKABLE;
+    if (mpg123_param(handle, MPG123_ADD_FLAGS, flags, 0.0) != MPG123_OK ||
+        // Past damage the decoder looks on for the next frame as far as the reader lets it (the stretch).
         mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0) != MPG123_OK ||
         mpg123_replace_reader_handle(handle, ReadFromFile, SeekInFile, nullptr) != MPG123_OK ||
         mpg123_format_none(handle) != MPG123_OK ||
@@ -119,7 +114,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     int16_t probe[256 * MUSIC_CHANNELS];
     size_t probed = 0;
     decoder->file = file;
-    decoder->probeLeft = TagBytes(file) + PROBE_BYTES;
+    decoder->stretchLeft = TagBytes(file) + MUSIC_STRETCH_BYTES;
     bool good = mpg123_open_handle(handle, decoder) == MPG123_OK &&
                 mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
                 rate == MUSIC_SAMPLE_RATE && channels == MPG123_STEREO && encoding == MPG123_ENC_SIGNED_16;
@@ -128,9 +123,9 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
         mpg123_read(handle, probe, sizeof probe, &probed);
         good = probed > 0;
     }
-    decoder->probeLeft = -1;
-    // A scan reads every frame header, so the length is exact even without a LAME/Xing header.
-    good = good && mpg123_scan(handle) == MPG123_OK && mpg123_seek(handle, 0, SEEK_SET) == 0;
+    decoder->stretchLeft = MUSIC_STRETCH_BYTES;
+    // No scan of the whole file for its length: that would search every stretch without audio to its end.
+    good = good && mpg123_seek(handle, 0, SEEK_SET) == 0;
     if (!good)
     {
         mpg123_delete(handle);
@@ -162,6 +157,7 @@ void RewindMusicDecoder(MusicDecoder *decoder)
     {
         return;
     }
+    decoder->stretchLeft = MUSIC_STRETCH_BYTES;
     mpg123_seek(decoder->handle, 0, SEEK_SET);
     decoder->passFrames = 0;
     decoder->passes = 0;
@@ -182,6 +178,10 @@ int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop)
         const int status = mpg123_read(decoder->handle, out + (size_t)written * MUSIC_CHANNELS,
                                        (size_t)(frames - written) * BYTES_PER_FRAME, &bytes);
         const int got = (int)(bytes / BYTES_PER_FRAME);
+        if (got > 0)
+        {
+            decoder->stretchLeft = MUSIC_STRETCH_BYTES;
+        }
         written += got;
         decoder->passFrames += got;
         stalls = got > 0 ? 0 : stalls + 1;
@@ -190,7 +190,7 @@ int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop)
         {
             continue;
         }
-        // The end of the data, or data that stopped decoding: either way this pass is over.
+        // The end of the data, data that stopped decoding or a stretch without audio: this pass is over.
         if (decoder->passFrames == 0)
         {
             break; // a whole pass without audio: looping would never produce any
@@ -199,6 +199,7 @@ int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop)
         {
             break; // stays at the end: later reads return 0 until rewound
         }
+        decoder->stretchLeft = MUSIC_STRETCH_BYTES;
         mpg123_seek(decoder->handle, 0, SEEK_SET);
         decoder->passFrames = 0;
         decoder->passes++;

@@ -374,7 +374,112 @@ TEST_F(MusicTest, MusicBehindALargeTagLoads)
     const std::string tagged = fixtures.dir + "/tagged.mp3";
     ASSERT_TRUE(WriteFile(tagged, tag + ReadFile(fixtures.sine)));
     EXPECT_EQ(FrameCount(DecodeOnePass(tagged)), SINE_FRAMES);
+    int64_t passes = 0;
+    EXPECT_EQ(FrameCount(DecodeLooping(tagged, SINE_FRAMES * 2 + 100, &passes)), SINE_FRAMES * 2 + 100);
+    EXPECT_EQ(passes, 2);
     unlink(tagged.c_str());
+}
+
+// How far past the last audio the decoder may read, twice over (before a pass ends and again at the
+// start of the next), with stdio's read-ahead: far below the stretches of the tests below.
+constexpr int64_t LITTLE_WAY_BYTES = 512 << 10;
+
+// The bytes this process has read from files so far (the kernel's count): work done, whoever did it.
+int64_t BytesReadByProcess(void)
+{
+    const std::string io = ReadFile("/proc/self/io");
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// Makes `path` the sine followed by `bytes` of `fill`: zeros are a hole (no disk space), the rest written.
+bool SineFollowedBy(const std::string &path, int64_t bytes, char fill)
+{
+    if (!WriteFile(path, ReadFile(fixtures.sine)))
+    {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool done = fd >= 0;
+    if (done && fill == '\0')
+    {
+        done = ftruncate(fd, (off_t)(ReadFile(fixtures.sine).size() + (size_t)bytes)) == 0;
+    }
+    const std::string block(1 << 20, fill);
+    for (int64_t left = bytes; done && fill != '\0' && left > 0; left -= (int64_t)block.size())
+    {
+        done = write(fd, block.data(), block.size()) == (ssize_t)block.size();
+    }
+    return fd >= 0 && close(fd) == 0 && done;
+}
+
+// A long stretch without audio after the music (zeros of a preallocated file, 0xFF, text) is read only a
+// little way: the music loads and loops from what played, each pass reading about the music's own bytes.
+// Counted in bytes read, not time: searching that stretch costs about 27 ms per megabyte.
+TEST_F(MusicTest, ALongStretchWithoutAudioIsReadOnlyALittleWay)
+{
+    const int64_t musicBytes = (int64_t)ReadFile(fixtures.sine).size();
+    const int64_t passBound = musicBytes + LITTLE_WAY_BYTES;
+    const struct
+    {
+        const char *name;
+        int64_t bytes;
+        char fill;
+    } cases[] = {{"zeros", 256LL << 20, '\0'}, {"0xFF", 16 << 20, '\xFF'}, {"text", 16 << 20, 'a'}};
+    const std::vector<int16_t> once = DecodeOnePass(fixtures.sine);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixtures.dir + "/stretch.mp3";
+        ASSERT_TRUE(SineFollowedBy(path, c.bytes, c.fill));
+        const int64_t before = BytesReadByProcess();
+        MusicDecoder decoder;
+        ASSERT_TRUE(OpenMusicDecoder(&decoder, path.c_str()));
+        EXPECT_LT(BytesReadByProcess() - before, passBound) << "opening";
+        EXPECT_EQ(decoder.frameCount, (unsigned)SINE_FRAMES);
+        std::vector<int16_t> pcm((size_t)SINE_FRAMES * 3 * MUSIC_CHANNELS);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            const int64_t start = BytesReadByProcess();
+            int16_t *out = pcm.data() + (size_t)pass * SINE_FRAMES * MUSIC_CHANNELS;
+            EXPECT_EQ(ReadMusicFrames(&decoder, out, SINE_FRAMES, true), SINE_FRAMES);
+            EXPECT_LT(BytesReadByProcess() - start, passBound) << "pass " << pass;
+        }
+        CloseMusicDecoder(&decoder);
+        unlink(path.c_str());
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            EXPECT_TRUE(std::equal(once.begin(), once.end(), pcm.begin() + (ptrdiff_t)pass * SINE_FRAMES * 2))
+                << "pass " << pass;
+        }
+    }
+}
+
+// A file overwritten with zeros while it plays (a download started again over it, say) ends the music
+// after reading a little of it, not the whole file; later reads do nothing.
+TEST_F(MusicTest, MusicOverwrittenWithZerosStopsAfterALittleReading)
+{
+    const std::string path = fixtures.dir + "/overwritten.mp3";
+    ASSERT_TRUE(WriteFile(path, ReadFile(fixtures.sine)));
+    MusicDecoder decoder;
+    ASSERT_TRUE(OpenMusicDecoder(&decoder, path.c_str()));
+    std::vector<int16_t> pcm(4096 * MUSIC_CHANNELS);
+    ASSERT_EQ(ReadMusicFrames(&decoder, pcm.data(), 4096, true), 4096);
+    // What `dd if=/dev/zero of=goodmusic.mp3 bs=1M count=256 conv=notrunc` leaves: the same file, zeros.
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    ASSERT_EQ(ftruncate(fd, 256LL << 20), 0);
+    close(fd);
+    const int64_t before = BytesReadByProcess();
+    for (int i = 0; i < 100; ++i)
+    {
+        ReadMusicFrames(&decoder, pcm.data(), 1024, true);
+    }
+    EXPECT_LT(BytesReadByProcess() - before, LITTLE_WAY_BYTES);
+    EXPECT_EQ(ReadMusicFrames(&decoder, pcm.data(), 1024, true), 0) << "zeros are not music";
+    CloseMusicDecoder(&decoder);
+    unlink(path.c_str());
 }
 
 // One pass decodes to exactly the source's length: the encoder's delay and padding are removed.
