@@ -72,9 +72,11 @@ bool OpenAudioOutput(const char **name);
 void CloseAudioOutput(void);
 
 // Opens the file for streaming and sets `frameCount` to the frames of one pass at the output's rate (0 if
-// unknown); NULL when the file is missing, empty, not a regular file or yields no audio. Music.ctxData
-// points at the record, so a backend may put there what its tests read.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount);
+// unknown); NULL when the file is missing, empty, not a regular file or yields no audio, and then `why`
+// (left alone where the backend cannot tell) says what the file is instead, as it follows "The file " in a
+// sentence ("is a folder"). Music.ctxData points at the record, so a backend may put there what its tests
+// read.
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why);
 
 // Stops the music if it sounds and releases it.
 void CloseMusic(BackendMusic *music);

@@ -93,11 +93,12 @@ mpg123_handle *NewHandle(void)
 } // namespace
 
 // Opens the file and proves it yields audio by decoding its start, then goes back to the start.
-bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
+bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **why)
 {
     *decoder = MusicDecoder{};
+    *why = "has no name";
     // Only regular files: a FIFO or device could block forever.
-    FILE *file = fileName != nullptr ? OpenRegularFileForReading(fileName) : nullptr;
+    FILE *file = fileName != nullptr ? OpenRegularFileForReading(fileName, why) : nullptr;
     if (file == nullptr)
     {
         return false;
@@ -106,6 +107,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     if (handle == nullptr)
     {
         fclose(file);
+        *why = "could not be decoded: the MP3 decoder did not start";
         return false;
     }
     long rate = 0;
@@ -131,6 +133,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
         mpg123_delete(handle);
         fclose(file);
         *decoder = MusicDecoder{};
+        *why = "holds no MP3 audio at its start";
         return false;
     }
     const off_t length = mpg123_length(handle);

@@ -18,8 +18,9 @@ int64_t MonotonicNs(void);
 void SleepUntil(int64_t deadlineNs);
 
 // Opens a regular, non-empty file for reading in binary mode, not inherited by child processes; NULL
-// otherwise. Opening never waits, so a FIFO put in the file's place is refused rather than blocking.
-FILE *OpenRegularFileForReading(const char *fileName);
+// otherwise, with `why` set to what the file is instead, as it follows "The file " in a sentence ("is a
+// folder", say). Opening never waits, so a FIFO put in the file's place is refused rather than blocking.
+FILE *OpenRegularFileForReading(const char *fileName, const char **why);
 
 // Creates `fileName` for writing in binary mode, not inherited by child processes, and only if no file of
 // that name exists (so none is ever replaced). NULL with errno set when not: EEXIST when the name is taken.

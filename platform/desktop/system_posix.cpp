@@ -48,18 +48,40 @@ void SleepUntil(int64_t deadlineNs)
 }
 
 // Opens without blocking, then checks what was opened, so the file checked is the file read.
-FILE *OpenRegularFileForReading(const char *fileName)
+FILE *OpenRegularFileForReading(const char *fileName, const char **why)
 {
     const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
+        struct stat link = {};
+        const bool dangling = errno == ENOENT && lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode);
+        *why = dangling          ? "is a link to a file that does not exist"
+               : errno == ENOENT ? "does not exist"
+               : errno == EACCES ? "may not be read by this user"
+                                 : "could not be opened";
         return nullptr;
     }
     struct stat status = {};
     FILE *file = nullptr;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    if (fstat(fd, &status) != 0)
     {
-        file = fdopen(fd, "rb");
+        *why = "could not be examined";
+    }
+    else if (S_ISDIR(status.st_mode))
+    {
+        *why = "is a folder";
+    }
+    else if (!S_ISREG(status.st_mode))
+    {
+        *why = "is not a regular file";
+    }
+    else if (status.st_size == 0)
+    {
+        *why = "is empty";
+    }
+    else if ((file = fdopen(fd, "rb")) == nullptr)
+    {
+        *why = "could not be opened";
     }
     if (file == nullptr)
     {

@@ -88,18 +88,32 @@ void SleepUntil(int64_t deadlineNs)
 }
 
 // Opens, then checks what was opened, so the file checked is the file read.
-FILE *OpenRegularFileForReading(const char *fileName)
+FILE *OpenRegularFileForReading(const char *fileName, const char **why)
 {
     const int fd = _open(fileName, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
     {
+        // Windows refuses to open a folder as a file: access is denied.
+        const DWORD attributes = GetFileAttributesA(fileName);
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        *why = folder ? "is a folder" : errno == ENOENT ? "does not exist" : "could not be opened";
         return nullptr;
     }
     struct _stat64 status = {};
     FILE *file = nullptr;
-    if (_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG && status.st_size > 0)
+    const bool examined = _fstat64(fd, &status) == 0;
+    if (!examined || (status.st_mode & _S_IFMT) != _S_IFREG)
     {
-        file = _fdopen(fd, "rb");
+        *why = examined ? "is not a regular file" : "could not be examined";
+    }
+    else if (status.st_size == 0)
+    {
+        *why = "is empty";
+    }
+    else if ((file = _fdopen(fd, "rb")) == nullptr)
+    {
+        *why = "could not be opened";
     }
     if (file == nullptr)
     {

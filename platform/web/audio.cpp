@@ -229,7 +229,7 @@ void CloseAudioOutput(void)
 }
 
 // Reads the file and its gapless figures, and hands its bytes to the browser to decode.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **)
 {
     size_t size = 0;
     uint8_t *data = ReadWholeFile(fileName, &size);

@@ -105,6 +105,8 @@ struct Fixtures
     std::string noisyMiddle;  // the sine with DAMAGE_BYTES of random bytes over its middle
     std::string missing;      // does not exist
     std::string directory;    // not a file
+    std::string danglingLink; // a link to a file that does not exist
+    std::string fifo;         // a named pipe: not a regular file
     std::string encodeErrors; // what went wrong making the MP3s with lame ("" if nothing did)
 };
 
@@ -151,6 +153,8 @@ class MusicFileTest : public testing::Test
         fixtures.noisyMiddle = d + "noisy_middle.mp3";
         fixtures.missing = d + "missing.mp3";
         fixtures.directory = d + "folder.mp3";
+        fixtures.danglingLink = d + "link.mp3";
+        fixtures.fifo = d + "fifo.mp3";
         WriteFile(fixtures.empty, "");
         std::string text;
         while (text.size() < 20000)
@@ -160,6 +164,8 @@ class MusicFileTest : public testing::Test
         WriteFile(fixtures.garbage, text);
         WriteFile(fixtures.noise, RandomBytes(48000));
         mkdir(fixtures.directory.c_str(), 0755);
+        symlink((d + "gone.mp3").c_str(), fixtures.danglingLink.c_str());
+        mkfifo(fixtures.fifo.c_str(), 0644);
 #ifdef KORVANDEL_LAME
         WriteFile(d + "sine.wav", SineWav(44100, 2, SINE_FRAMES, 441.0));
         WriteFile(d + "mono.wav", SineWav(22050, 1, LOW_FRAMES, 441.0));
@@ -196,12 +202,19 @@ class MusicTest : public MusicFileTest
     }
 };
 
+// Opens the decoder over the file, whatever the reason it may give for failing.
+bool OpenDecoder(MusicDecoder *decoder, const std::string &file)
+{
+    const char *why = nullptr;
+    return OpenMusicDecoder(decoder, file.c_str(), &why);
+}
+
 // Decodes one whole pass (not looping) of the file.
 std::vector<int16_t> DecodeOnePass(const std::string &file)
 {
     std::vector<int16_t> pcm;
     MusicDecoder decoder;
-    if (!OpenMusicDecoder(&decoder, file.c_str()))
+    if (!OpenDecoder(&decoder, file))
     {
         return pcm;
     }
@@ -220,7 +233,7 @@ std::vector<int16_t> DecodeLooping(const std::string &file, int frames, int64_t 
 {
     std::vector<int16_t> pcm((size_t)frames * MUSIC_CHANNELS);
     MusicDecoder decoder;
-    if (!OpenMusicDecoder(&decoder, file.c_str()))
+    if (!OpenDecoder(&decoder, file))
     {
         return {};
     }
@@ -279,24 +292,36 @@ constexpr int QUEUE_PROMISE_FRAMES = MUSIC_SAMPLE_RATE * 90 / 1000;
 
 } // namespace
 
-// Every kind of unusable file: the warning line, and an empty stream that every music call accepts.
-TEST_F(MusicFileTest, BadFilesGiveTheWarningAndAnEmptyStream)
+// Every kind of unusable file: the warning line, a line saying what is wrong with the file, and an empty
+// stream that every music call accepts.
+TEST_F(MusicFileTest, BadFilesGiveTheWarningWhyAndAnEmptyStream)
 {
-    std::vector<const std::string *> files = {&fixtures.missing, &fixtures.empty, &fixtures.garbage,
-                                              &fixtures.noise, &fixtures.directory};
+    struct BadFile
+    {
+        const std::string *file;
+        const char *why;
+    };
+    std::vector<BadFile> files = {{&fixtures.missing, "does not exist"},
+                                  {&fixtures.danglingLink, "is a link to a file that does not exist"},
+                                  {&fixtures.directory, "is a folder"},
+                                  {&fixtures.fifo, "is not a regular file"},
+                                  {&fixtures.empty, "is empty"},
+                                  {&fixtures.garbage, "holds no MP3 audio at its start"},
+                                  {&fixtures.noise, "holds no MP3 audio at its start"}};
 #ifdef KORVANDEL_LAME
     // The one bad file made from an MP3: without lame only it is left out.
     EXPECT_EQ(fixtures.encodeErrors, "") << "lame could not make the MP3 fixtures";
-    files.push_back(&fixtures.cutShort);
+    files.push_back({&fixtures.cutShort, "holds no MP3 audio at its start"});
 #endif
     InitAudioDevice();
-    for (const std::string *file : files)
+    for (const BadFile &bad : files)
     {
-        SCOPED_TRACE(*file);
+        SCOPED_TRACE(*bad.file);
         StdoutCapture capture = BeginStdoutCapture();
-        Music music = LoadMusicStream(file->c_str());
+        Music music = LoadMusicStream(bad.file->c_str());
         const std::string log = EndStdoutCapture(capture);
-        EXPECT_EQ(log, "WARNING: FILEIO: [" + *file + "] Music file could not be opened\n");
+        EXPECT_EQ(log, "WARNING: FILEIO: [" + *bad.file + "] Music file could not be opened\n" +
+                           "WARNING: FILEIO: [" + *bad.file + "] The file " + bad.why + "\n");
         EXPECT_EQ(music.stream.buffer, nullptr);
         EXPECT_EQ(music.ctxData, nullptr);
         EXPECT_EQ(music.frameCount, 0u);
@@ -352,7 +377,8 @@ TEST_F(MusicFileTest, HugeFilesWithoutAudioAreGivenUpQuickly)
         const std::string log = EndStdoutCapture(capture);
         unlink(path.c_str());
         EXPECT_LT(took.count(), BOUND_SECONDS);
-        EXPECT_EQ(log, "WARNING: FILEIO: [" + path + "] Music file could not be opened\n");
+        EXPECT_EQ(log, "WARNING: FILEIO: [" + path + "] Music file could not be opened\nWARNING: FILEIO: [" +
+                           path + "] The file holds no MP3 audio at its start\n");
         EXPECT_EQ(music.stream.buffer, nullptr);
         UnloadMusicStream(music);
     }
@@ -434,7 +460,7 @@ TEST_F(MusicTest, ALongStretchWithoutAudioIsReadOnlyALittleWay)
         ASSERT_TRUE(SineFollowedBy(path, c.bytes, c.fill));
         const int64_t before = BytesReadByProcess();
         MusicDecoder decoder;
-        ASSERT_TRUE(OpenMusicDecoder(&decoder, path.c_str()));
+        ASSERT_TRUE(OpenDecoder(&decoder, path));
         EXPECT_LT(BytesReadByProcess() - before, passBound) << "opening";
         EXPECT_EQ(decoder.frameCount, (unsigned)SINE_FRAMES);
         std::vector<int16_t> pcm((size_t)SINE_FRAMES * 3 * MUSIC_CHANNELS);
@@ -462,7 +488,7 @@ TEST_F(MusicTest, MusicOverwrittenWithZerosStopsAfterALittleReading)
     const std::string path = fixtures.dir + "/overwritten.mp3";
     ASSERT_TRUE(WriteFile(path, ReadFile(fixtures.sine)));
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, path.c_str()));
+    ASSERT_TRUE(OpenDecoder(&decoder, path));
     std::vector<int16_t> pcm(4096 * MUSIC_CHANNELS);
     ASSERT_EQ(ReadMusicFrames(&decoder, pcm.data(), 4096, true), 4096);
     // What `dd if=/dev/zero of=goodmusic.mp3 bs=1M count=256 conv=notrunc` leaves: the same file, zeros.
@@ -486,7 +512,7 @@ TEST_F(MusicTest, MusicOverwrittenWithZerosStopsAfterALittleReading)
 TEST_F(MusicTest, OnePassIsExactlyTheSourceLength)
 {
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, fixtures.sine.c_str()));
+    ASSERT_TRUE(OpenDecoder(&decoder, fixtures.sine));
     EXPECT_EQ(decoder.frameCount, (unsigned)SINE_FRAMES);
     CloseMusicDecoder(&decoder);
     const std::vector<int16_t> pcm = DecodeOnePass(fixtures.sine);
@@ -531,7 +557,7 @@ TEST_F(MusicTest, LoopingIsSeamless)
 TEST_F(MusicTest, RewindStartsOver)
 {
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, fixtures.sine.c_str()));
+    ASSERT_TRUE(OpenDecoder(&decoder, fixtures.sine));
     std::vector<int16_t> first(2000 * MUSIC_CHANNELS);
     std::vector<int16_t> again(2000 * MUSIC_CHANNELS);
     std::vector<int16_t> skip(70000 * MUSIC_CHANNELS);
@@ -717,7 +743,7 @@ TEST(Soundtrack, LoopsSeamlesslyAtItsComposedLength)
     const std::string soundtrack = std::string(KORVANDEL_ASSETS_DIR) + "/goodmusic.mp3";
 
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, soundtrack.c_str())) << soundtrack;
+    ASSERT_TRUE(OpenDecoder(&decoder, soundtrack)) << soundtrack;
     EXPECT_EQ(decoder.frameCount, static_cast<unsigned>(COMPOSED_FRAMES));
 
     // A pass and a half, read in uneven chunks so the seam falls inside a read.
