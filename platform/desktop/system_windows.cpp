@@ -224,18 +224,18 @@ void OpenClosedStandardDescriptors(void)
     }
 }
 
-// Windows has no file-size limit signal: a write past what the disk takes simply fails.
-void IgnoreFileSizeSignal(void) {}
+// Windows sends no hang-up or termination signal: a GUI program hears of the end of the session as a
+// window message, which SDL turns into the same quit as the close button.
+void CatchEndingSignals(void (*)(void)) {}
 
-void RestoreFileSizeSignal(void) {}
-
-// Windows sends no hang-up: a GUI program hears of the end of the session as a window message, which SDL
-// turns into the same quit as the close button.
-void CatchHangup(void) {}
-
-bool HangupCaught(void)
+bool EndingSignalCaught(void)
 {
     return false;
 }
 
-void ReleaseHangup(void) {}
+void ReleaseEndingSignals(void) {}
+
+// Nothing waits on the display lock without ending signals.
+void BeginDisplayWait(void) {}
+
+void EndDisplayWait(void) {}
