@@ -43,7 +43,8 @@ void OpenClosedStandardDescriptors(void);
 // may wait on the display server. Should the window still be open a moment after the request (the display
 // server stopped, say), and the thread be waiting on the display, `beforePromptExit` runs on another
 // thread, holding the lock, and the process exits with status 0: the game's own code never runs while it
-// waits on the display, so a save of its files is never cut short.
+// waits on the display, so a save of its files is never cut short. BeginDisplayWait and EndDisplayWait
+// pair up; a second Begin, or an End without a Begin, does nothing.
 void CatchEndingSignals(void (*beforePromptExit)(void));
 bool EndingSignalCaught(void);
 void ReleaseEndingSignals(void);

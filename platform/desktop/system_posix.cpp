@@ -41,6 +41,7 @@ volatile sig_atomic_t endingSeen = 0;
 // Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
 // process, so that never happens inside the game's own code.
 pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
+bool waitingOnDisplay = false; // the frame loop's thread has let go of the lock; only it touches this
 
 // Only notes the request and wakes the watch (sem_post may be called in a handler): the window closes on
 // the frame loop's own thread.
@@ -263,8 +264,9 @@ void ReleaseEndingSignals(void)
 // The watch may end the process from here on.
 void BeginDisplayWait(void)
 {
-    if (ending.catching)
+    if (ending.catching && !waitingOnDisplay)
     {
+        waitingOnDisplay = true;
         pthread_mutex_unlock(&displayLock);
     }
 }
@@ -272,8 +274,9 @@ void BeginDisplayWait(void)
 // Not from here on.
 void EndDisplayWait(void)
 {
-    if (ending.catching)
+    if (ending.catching && waitingOnDisplay)
     {
         pthread_mutex_lock(&displayLock);
+        waitingOnDisplay = false;
     }
 }

@@ -7,6 +7,7 @@
 #include "window.h"
 #include "backend.h"
 #include "display.h"
+#include "display_loss.h"
 #include "picture.h"
 #include "present.h"
 #include "recording.h"
@@ -95,6 +96,7 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
     switch (event.type)
     {
     case SDL_QUIT:
+        DisplayWentAway(); // says so where it did
         input->closeRequested = true;
         break;
     case SDL_KEYDOWN:
@@ -160,15 +162,20 @@ void FoldUnqueuedInput(FrameInput *input)
         input->mouse = window.mouse;
         window.moved = false;
     }
-    input->closeRequested = input->closeRequested || EndingSignalCaught();
+    input->closeRequested = input->closeRequested || EndingSignalCaught() || WindowClosedFromOutside();
 }
 
-// A request to end came, and the display has not let the window close since: the recording is finished
-// before the process ends.
+// The recording that runs is finished before the process ends without closing the window.
+void FinishRecordingNow(void)
+{
+    StopRecording(MonotonicNs());
+}
+
+// A request to end came, and the display has not let the window close since.
 void EndWithoutTheDisplay(void)
 {
     TraceLog(LOG_WARNING, "DISPLAY: The display does not respond: the game ends without closing its window");
-    StopRecording(MonotonicNs());
+    FinishRecordingNow();
 }
 
 // Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
@@ -231,6 +238,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
     window.window = opened;
     SDL_SetEventFilter(KeepLatestMotion, nullptr);
     CatchEndingSignals(EndWithoutTheDisplay);
+    WatchDisplayConnection(opened, FinishRecordingNow);
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
     return true;
@@ -243,6 +251,7 @@ void CloseBackendWindow(void)
     BeginDisplayWait();
     FreePresent();
     SDL_DestroyWindow(window.window);
+    StopWatchingDisplayConnection();
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
