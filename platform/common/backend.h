@@ -1,9 +1,11 @@
 // backend.h: what a backend supplies beneath the calls of raylib.h, which common/ writes once.
 //
-// common/core.cpp and common/audio.cpp implement every call of raylib.h and hold what all backends share:
-// the window's size, the input published to the frame, the frame schedule, the audio front end and its log
-// lines. A backend (one folder: desktop/, web/) implements the functions below, and nothing of raylib.h
-// beyond them. Each is called from the thread that called InitWindow.
+// common/ implements every call of raylib.h, once for all backends: core.cpp the window, frame pacing and
+// input calls (the window's size, the input published to the frame, the frame schedule), audio.cpp the
+// audio calls and their log lines, shapes.cpp and text.cpp the drawing and text calls into the software
+// picture (picture.cpp), log.cpp TraceLog and random.cpp GetRandomValue. Only core.cpp and audio.cpp call
+// down into a backend. A backend (one folder: desktop/, web/) implements the functions below, and nothing
+// of raylib.h beyond them. Each is called from the thread that called InitWindow.
 
 #ifndef KORVANDEL_BACKEND_H
 #define KORVANDEL_BACKEND_H
