@@ -247,10 +247,10 @@ void CloseAudioDevice(void);
 // one that yields no audio within 64 KiB after its ID3v2 tag (garbage throughout, cut off before its first
 // whole frame, a huge damaged file: given up at once, not searched to its end): LOG_WARNING "FILEIO:
 // [fileName] Music file could not be opened", then LOG_WARNING "FILEIO: [fileName] The file " and what the
-// file is instead ("does not exist", "is a link to a file that does not exist", "is a folder", "is not a
-// regular file", "is empty", "holds no MP3 audio at its start"), and an empty stream. With no open audio
-// output: an empty stream, and LOG_WARNING "AUDIO: No playback device, the music is off" once until the
-// next InitAudioDevice or CloseAudioDevice.
+// file is instead (on the desktop "does not exist", "is a link to a file that does not exist", "is a
+// folder", "is not a regular file", "is empty", "holds no MP3 audio at its start"; on the page "could not be
+// read" or the last), and an empty stream. With no open audio output: an empty stream, and LOG_WARNING
+// "AUDIO: No playback device, the music is off" once until the next InitAudioDevice or CloseAudioDevice.
 Music LoadMusicStream(const char *fileName);
 
 // Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one
