@@ -113,7 +113,8 @@ class SignalTest(GameTest):
                 self.key("ctrl+F12")
                 self.wait_for(lambda p: p.pixel(*MARK_AT) == MARK, 5, "the recording mark")
                 time.sleep(0.5)
-                self.xvfb.send_signal(signal.SIGSTOP)
+                server = self.session.sway if os.environ.get("KORVANDEL_E2E_MODE") == "wayland" else self.xvfb
+                server.send_signal(signal.SIGSTOP)
                 try:
                     time.sleep(0.2)  # the game's next present waits on the server
                     self.game.send_signal(ending)
@@ -124,7 +125,7 @@ class SignalTest(GameTest):
                         self.fail("the game still ran %d s after %s:\n%s" % (STOPPED_DISPLAY_LIMIT_SECONDS, ending.name, self.log()))
                     took = time.monotonic() - sent
                 finally:
-                    self.xvfb.send_signal(signal.SIGCONT)
+                    server.send_signal(signal.SIGCONT)
                 print("%s with the display stopped ended the game in %.2f s" % (ending.name, took))
                 self.assertEqual(status, 0, self.log())
                 self.assertIn("WARNING: DISPLAY: The display does not respond", self.log())
