@@ -113,11 +113,12 @@ FILE *OpenRegularFileForReading(const char *fileName, const char **why)
     const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
+        const int error = errno;
         struct stat link = {};
-        const bool dangling = errno == ENOENT && lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode);
+        const bool dangling = error == ENOENT && lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode);
         *why = dangling          ? "is a link to a file that does not exist"
-               : errno == ENOENT ? "does not exist"
-               : errno == EACCES ? "may not be read by this user"
+               : error == ENOENT ? "does not exist"
+               : error == EACCES ? "may not be read by this user"
                                  : "could not be opened";
         return nullptr;
     }

@@ -94,10 +94,11 @@ FILE *OpenRegularFileForReading(const char *fileName, const char **why)
     if (fd < 0)
     {
         // Windows refuses to open a folder as a file: access is denied.
+        const int error = errno;
         const DWORD attributes = GetFileAttributesA(fileName);
         const bool folder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        *why = folder ? "is a folder" : errno == ENOENT ? "does not exist" : "could not be opened";
+        *why = folder ? "is a folder" : error == ENOENT ? "does not exist" : "could not be opened";
         return nullptr;
     }
     struct _stat64 status = {};
