@@ -107,9 +107,7 @@ void StopWatchingX11(void)
     {
         return;
     }
-    BeginDisplayWait();
     watch.sync(watch.display, False);
-    EndDisplayWait();
     watch.setErrorHandler(watch.previousError);
     watch.setIOErrorHandler(watch.previousIOError);
 }

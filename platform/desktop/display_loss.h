@@ -17,7 +17,8 @@
 // Installs the handlers for the window's display connection, once the window is open.
 void WatchDisplayConnection(SDL_Window *window, void (*finish)(void));
 
-// Puts back the handlers found, before the window and its connection go.
+// Puts back the handlers found, once the window is destroyed and before its connection goes. It waits on
+// the display: call it between BeginDisplayWait and EndDisplayWait (system.h).
 void StopWatchingDisplayConnection(void);
 
 // Whether the window was destroyed from outside the game since the watch began; said in the log once.
