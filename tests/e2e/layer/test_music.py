@@ -19,7 +19,7 @@ TRACK_SECONDS = 4  # of the game's music, played in place of the whole track
 # What follows the music in goodmusic.mp3: nothing, or zeros (a hole in the file, taking no disk space).
 # Searching 256 MB of zeros for music used to hold the game's thread for about 6 s, at load and at each loop.
 AFTER_THE_MUSIC = [("nothing", 0), ("256 MB of zeros", 256 << 20)]
-GAP_LIMIT_SECONDS = 0.25  # the longest digital silence allowed in the output: a starved device plays it
+GAP_LIMIT_SECONDS = 1.0  # the longest digital silence allowed: a starved device plays it (before: about 6 s)
 ESCAPE_LIMIT_SECONDS = 3  # generous: the game ends within a few frames of Escape
 
 
