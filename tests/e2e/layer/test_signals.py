@@ -122,7 +122,8 @@ class SignalTest(GameTest):
                     try:
                         status = self.game.wait(timeout=STOPPED_DISPLAY_LIMIT_SECONDS)
                     except subprocess.TimeoutExpired:
-                        self.fail("the game still ran %d s after %s:\n%s" % (STOPPED_DISPLAY_LIMIT_SECONDS, ending.name, self.log()))
+                        limit = STOPPED_DISPLAY_LIMIT_SECONDS
+                        self.fail("the game still ran %d s after %s:\n%s" % (limit, ending.name, self.log()))
                     took = time.monotonic() - sent
                 finally:
                     server.send_signal(signal.SIGCONT)
