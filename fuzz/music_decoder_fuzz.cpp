@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EnterFuzzFolder();
     WriteFuzzFile(MUSIC_FILE, data, size);
     MusicDecoder decoder;
-    if (OpenMusicDecoder(&decoder, MUSIC_FILE))
+    const char *why = nullptr;
+    if (OpenMusicDecoder(&decoder, MUSIC_FILE, &why))
     {
         for (int i = 0; i < 3; i++)
         {

@@ -92,16 +92,22 @@ Music LoadMusicStream(const char *fileName)
         return music;
     }
     unsigned int frameCount = 0;
+    const char *why = nullptr;
     rAudioBuffer *buffer = (rAudioBuffer *)calloc(1, sizeof(rAudioBuffer));
     if (buffer != nullptr && fileName != nullptr)
     {
-        buffer->music = OpenMusic(fileName, &frameCount);
+        buffer->music = OpenMusic(fileName, &frameCount, &why);
     }
     if (buffer == nullptr || buffer->music == nullptr)
     {
         free(buffer);
-        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened",
-                 fileName != nullptr ? fileName : "");
+        // raylib's own line, which players and scripts know, then what was wrong with the file.
+        const char *name = fileName != nullptr ? fileName : "";
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened", name);
+        if (why != nullptr)
+        {
+            TraceLog(LOG_WARNING, "FILEIO: [%s] The file %s", name, why);
+        }
         return music;
     }
     music.stream.buffer = buffer;

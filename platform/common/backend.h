@@ -1,9 +1,11 @@
 // backend.h: what a backend supplies beneath the calls of raylib.h, which common/ writes once.
 //
-// common/core.cpp and common/audio.cpp implement every call of raylib.h and hold what all backends share:
-// the window's size, the input published to the frame, the frame schedule, the audio front end and its log
-// lines. A backend (one folder: desktop/, web/) implements the functions below, and nothing of raylib.h
-// beyond them. Each is called from the thread that called InitWindow.
+// common/ implements every call of raylib.h, once for all backends: core.cpp the window, frame pacing and
+// input calls (the window's size, the input published to the frame, the frame schedule), audio.cpp the
+// audio calls and their log lines, shapes.cpp and text.cpp the drawing and text calls into the software
+// picture (picture.cpp), log.cpp TraceLog and random.cpp GetRandomValue. Only core.cpp and audio.cpp call
+// down into a backend. A backend (one folder: desktop/, web/) implements the functions below, and nothing
+// of raylib.h beyond them. Each is called from the thread that called InitWindow.
 
 #ifndef KORVANDEL_BACKEND_H
 #define KORVANDEL_BACKEND_H
@@ -72,9 +74,11 @@ bool OpenAudioOutput(const char **name);
 void CloseAudioOutput(void);
 
 // Opens the file for streaming and sets `frameCount` to the frames of one pass at the output's rate (0 if
-// unknown); NULL when the file is missing, empty, not a regular file or yields no audio. Music.ctxData
-// points at the record, so a backend may put there what its tests read.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount);
+// unknown); NULL when the file is missing, empty, not a regular file or yields no audio, and then `why`
+// (left alone where the backend cannot tell) says what the file is instead, as it follows "The file " in a
+// sentence ("is a folder"). Music.ctxData points at the record, so a backend may put there what its tests
+// read.
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why);
 
 // Stops the music if it sounds and releases it.
 void CloseMusic(BackendMusic *music);

@@ -127,10 +127,15 @@ void CloseAudioOutput(void)
 }
 
 // Opens the decoder over the file.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why)
 {
     BackendMusic *music = (BackendMusic *)calloc(1, sizeof(BackendMusic));
-    if (music == nullptr || !OpenMusicDecoder(&music->decoder, fileName))
+    if (music == nullptr)
+    {
+        *why = "could not be opened: out of memory";
+        return nullptr;
+    }
+    if (!OpenMusicDecoder(&music->decoder, fileName, why))
     {
         free(music);
         return nullptr;

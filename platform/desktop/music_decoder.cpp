@@ -12,29 +12,21 @@ namespace
 {
 
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
-constexpr int STALL_LIMIT = 64; // reads in a row that make no progress before a pass counts as ended
-// A file with no audio in this many bytes past its tag is not music. A gigabyte of zeros would otherwise be
-// searched for a frame to its end, for half a minute, while the window waits.
-constexpr int64_t PROBE_BYTES = 4 << 20;
+constexpr int STALL_LIMIT = 64;      // reads in a row that make no progress before a pass counts as ended
 constexpr int ID3_HEADER_BYTES = 10; // "ID3", version, flags, then the tag's size in 4 x 7 bits
 // No MPEG audio frame is smaller than its 4-byte header and the 9 bytes of side information of MPEG-2 mono.
 constexpr int64_t SMALLEST_FRAME_BYTES = 13;
 
 // Reads for libmpg123 through stdio's buffer: its search for the next frame past damage reads a byte at a
-// time, which read straight from the file costs a system call per byte. While the decoder opens, the file
-// ends for libmpg123 once the probe's bytes are read, so it gives up there.
+// time, which read straight from the file costs a system call per byte. The file ends for libmpg123 once
+// the stretch's bytes are read, so a search never goes further than that past the last audio.
 mpg123_ssize_t ReadFromFile(void *source, void *buffer, size_t bytes)
 {
     MusicDecoder *decoder = (MusicDecoder *)source;
-    if (decoder->probeLeft >= 0)
-    {
-        bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->probeLeft);
-    }
+    bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->stretchLeft);
     const size_t got = bytes > 0 ? fread(buffer, 1, bytes, decoder->file) : 0;
-    if (decoder->probeLeft >= 0)
-    {
-        decoder->probeLeft -= (int64_t)got;
-    }
+    decoder->stretchLeft -= (int64_t)got;
+    decoder->bytesRead += (int64_t)got;
     return got == 0 && ferror(decoder->file) ? -1 : (mpg123_ssize_t)got;
 }
 
@@ -66,9 +58,9 @@ int64_t TagBytes(FILE *file)
     return ID3_HEADER_BYTES + size + (footer ? ID3_HEADER_BYTES : 0);
 }
 
-// The handle set up for our one output format, gapless, quiet on broken data and resyncing past any
-// amount of it, with `flags` added; NULL on failure.
-mpg123_handle *NewHandle(long flags)
+// The handle set up for our one output format, gapless, quiet on broken data and resyncing past as much
+// of it as the reader hands over, with `extraFlags` added; NULL on failure.
+mpg123_handle *NewHandle(long extraFlags)
 {
     // A no-op in current libmpg123, needed once by old ones; every call is on the game's thread.
     static bool initialised = false;
@@ -83,10 +75,13 @@ mpg123_handle *NewHandle(long flags)
     {
         return nullptr;
     }
-    // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format.
-    if (mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET | flags,
-                     0.0) != MPG123_OK ||
-        // Past damage of any length the decoder looks on for the next frame, so the rest of the file plays.
+    // Whatever the file's rate and channels, libmpg123 resamples and up-mixes to the device's format. It
+    // never looks at the file's end, so it never estimates a length from the file's size (a file with a
+    // gigabyte of zeros after the music would claim hours); seeking still works on the file.
+    const long flags = MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_NO_PEEK_END |
+                       MPG123_FORCE_SEEKABLE | extraFlags;
+    if (mpg123_param(handle, MPG123_ADD_FLAGS, flags, 0.0) != MPG123_OK ||
+        // Past damage the decoder looks on for the next frame as far as the reader lets it (the stretch).
         mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0) != MPG123_OK ||
         mpg123_replace_reader_handle(handle, ReadFromFile, SeekInFile, nullptr) != MPG123_OK ||
         mpg123_format_none(handle) != MPG123_OK ||
@@ -130,9 +125,9 @@ uint32_t DeclaredFrames(mpg123_handle *handle)
 // Whether the first frame's gapless tag declares more frames than the file has room for. libmpg123 takes
 // a declared count to the device's rate one frame at a time, so a few hundred bytes declaring four billion
 // frames at another rate than 44100 Hz would freeze the opening for half a minute. A handle of its own
-// reads that frame as plain audio, within the probe, without believing the tag; the file is left at its
+// reads that frame as plain audio, within the stretch, without believing the tag; the file is left at its
 // start.
-bool TagOverstatesFrames(MusicDecoder *decoder, int64_t probeBytes)
+bool TagOverstatesFrames(MusicDecoder *decoder, int64_t stretchBytes)
 {
     mpg123_handle *look = NewHandle(MPG123_IGNORE_INFOFRAME);
     if (look == nullptr)
@@ -142,7 +137,7 @@ bool TagOverstatesFrames(MusicDecoder *decoder, int64_t probeBytes)
     long rate = 0;
     int channels = 0;
     int encoding = 0;
-    decoder->probeLeft = probeBytes;
+    decoder->stretchLeft = stretchBytes;
     const bool read = mpg123_open_handle(look, decoder) == MPG123_OK &&
                       mpg123_getformat(look, &rate, &channels, &encoding) == MPG123_OK;
     const int64_t declared = read ? (int64_t)DeclaredFrames(look) : 0;
@@ -155,25 +150,27 @@ bool TagOverstatesFrames(MusicDecoder *decoder, int64_t probeBytes)
 } // namespace
 
 // Opens the file and proves it yields audio by decoding its start, then goes back to the start.
-bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
+bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **why)
 {
     *decoder = MusicDecoder{};
+    *why = "has no name";
     // Only regular files: a FIFO or device could block forever.
-    FILE *file = fileName != nullptr ? OpenRegularFileForReading(fileName) : nullptr;
+    FILE *file = fileName != nullptr ? OpenRegularFileForReading(fileName, why) : nullptr;
     if (file == nullptr)
     {
         return false;
     }
     decoder->file = file;
-    const int64_t probeBytes = TagBytes(file) + PROBE_BYTES;
+    const int64_t stretchBytes = TagBytes(file) + MUSIC_STRETCH_BYTES;
     // A tag that overstates its frames is no guide to the music's length: its length is then what the file
     // holds, with the encoder's delay and padding.
     mpg123_handle *handle =
-        NewHandle(TagOverstatesFrames(decoder, probeBytes) ? MPG123_IGNORE_STREAMLENGTH : 0);
+        NewHandle(TagOverstatesFrames(decoder, stretchBytes) ? MPG123_IGNORE_STREAMLENGTH : 0);
     if (handle == nullptr)
     {
         fclose(file);
         *decoder = MusicDecoder{};
+        *why = "could not be decoded: the MP3 decoder did not start";
         return false;
     }
     long rate = 0;
@@ -181,7 +178,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
     int encoding = 0;
     int16_t probe[256 * MUSIC_CHANNELS];
     size_t probed = 0;
-    decoder->probeLeft = probeBytes;
+    decoder->stretchLeft = stretchBytes;
     bool good = mpg123_open_handle(handle, decoder) == MPG123_OK &&
                 mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
                 rate == MUSIC_SAMPLE_RATE && channels == MPG123_STEREO && encoding == MPG123_ENC_SIGNED_16;
@@ -190,14 +187,15 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName)
         mpg123_read(handle, probe, sizeof probe, &probed);
         good = probed > 0;
     }
-    decoder->probeLeft = -1;
-    // A scan reads every frame header, so the length is exact even without a LAME/Xing header.
-    good = good && mpg123_scan(handle) == MPG123_OK && mpg123_seek(handle, 0, SEEK_SET) == 0;
+    decoder->stretchLeft = MUSIC_STRETCH_BYTES;
+    // No scan of the whole file for its length: that would search every stretch without audio to its end.
+    good = good && mpg123_seek(handle, 0, SEEK_SET) == 0;
     if (!good)
     {
         mpg123_delete(handle);
         fclose(file);
         *decoder = MusicDecoder{};
+        *why = "holds no MP3 audio at its start";
         return false;
     }
     const off_t length = mpg123_length(handle);
@@ -224,6 +222,7 @@ void RewindMusicDecoder(MusicDecoder *decoder)
     {
         return;
     }
+    decoder->stretchLeft = MUSIC_STRETCH_BYTES;
     mpg123_seek(decoder->handle, 0, SEEK_SET);
     decoder->passFrames = 0;
     decoder->passes = 0;
@@ -244,6 +243,10 @@ int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop)
         const int status = mpg123_read(decoder->handle, out + (size_t)written * MUSIC_CHANNELS,
                                        (size_t)(frames - written) * BYTES_PER_FRAME, &bytes);
         const int got = (int)(bytes / BYTES_PER_FRAME);
+        if (got > 0)
+        {
+            decoder->stretchLeft = MUSIC_STRETCH_BYTES;
+        }
         written += got;
         decoder->passFrames += got;
         stalls = got > 0 ? 0 : stalls + 1;
@@ -252,7 +255,7 @@ int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop)
         {
             continue;
         }
-        // The end of the data, or data that stopped decoding: either way this pass is over.
+        // The end of the data, data that stopped decoding or a stretch without audio: this pass is over.
         if (decoder->passFrames == 0)
         {
             break; // a whole pass without audio: looping would never produce any
@@ -261,6 +264,7 @@ int ReadMusicFrames(MusicDecoder *decoder, int16_t *out, int frames, bool loop)
         {
             break; // stays at the end: later reads return 0 until rewound
         }
+        decoder->stretchLeft = MUSIC_STRETCH_BYTES;
         mpg123_seek(decoder->handle, 0, SEEK_SET);
         decoder->passFrames = 0;
         decoder->passes++;

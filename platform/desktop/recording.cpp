@@ -18,6 +18,7 @@
 //    giflib's LZW coding then runs a band of rows per present, so no single frame pays for a whole one.
 
 #include "recording.h"
+#include "held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 #include "system.h"
@@ -526,9 +527,12 @@ void FinishRecording(int64_t nowNs)
 
 } // namespace
 
-// Starts or finishes a recording.
+// Starts or finishes a recording. Every write of a recording happens inside the calls below, with the
+// signals a failed write raises held (held_signals.h), so a file-size limit fails the recording, not the
+// game.
 void ToggleRecording(int64_t nowNs)
 {
+    const HeldSignals held = HoldWriteSignals();
     if (recording.active)
     {
         FinishRecording(nowNs);
@@ -537,6 +541,7 @@ void ToggleRecording(int64_t nowNs)
     {
         StartRecording();
     }
+    ReleaseWriteSignals(&held);
 }
 
 // Keeps the presented picture when a new slot has begun and it changed; else codes a band of rows.
@@ -546,6 +551,7 @@ void RecordPresentedFrame(int64_t nowNs)
     {
         return;
     }
+    const HeldSignals held = HoldWriteSignals();
     bool written = true;
     bool kept = false;
     if (!recording.hasFrame)
@@ -573,6 +579,7 @@ void RecordPresentedFrame(int64_t nowNs)
     {
         AbandonRecording(WriteFailure());
     }
+    ReleaseWriteSignals(&held);
 }
 
 // Finishes a running recording.
@@ -580,7 +587,9 @@ void StopRecording(int64_t nowNs)
 {
     if (recording.active)
     {
+        const HeldSignals held = HoldWriteSignals();
         FinishRecording(nowNs);
+        ReleaseWriteSignals(&held);
     }
 }
 

@@ -1,6 +1,7 @@
 // screenshot.cpp: F12's PNG of the picture, under the first free number, never over an existing file.
 
 #include "screenshot.h"
+#include "held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 
@@ -82,8 +83,11 @@ int SaveScreenshot(void)
     {
         TraceLog(LOG_WARNING, "SYSTEM: Screenshot not saved: out of memory");
     }
+    // A file-size limit or a full pipe fails the screenshot with EFBIG or EPIPE, never the game.
+    const HeldSignals held = HoldWriteSignals();
     FILE *file = rgb != nullptr ? ClaimNumberedFile(SCREENSHOT_FILES, name, sizeof name, &number) : nullptr;
     const bool written = file != nullptr && WritePng(file, name, view, rgb);
+    ReleaseWriteSignals(&held);
     free(rgb);
     if (!written)
     {

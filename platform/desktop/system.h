@@ -18,8 +18,9 @@ int64_t MonotonicNs(void);
 void SleepUntil(int64_t deadlineNs);
 
 // Opens a regular, non-empty file for reading in binary mode, not inherited by child processes; NULL
-// otherwise. Opening never waits, so a FIFO put in the file's place is refused rather than blocking.
-FILE *OpenRegularFileForReading(const char *fileName);
+// otherwise, with `why` set to what the file is instead, as it follows "The file " in a sentence ("is a
+// folder", say). Opening never waits, so a FIFO put in the file's place is refused rather than blocking.
+FILE *OpenRegularFileForReading(const char *fileName, const char **why);
 
 // Creates `fileName` for writing in binary mode, not inherited by child processes, and only if no file of
 // that name exists (so none is ever replaced). NULL with errno set when not: EEXIST when the name is taken.
@@ -34,18 +35,20 @@ bool WriteFileAt(FILE *file, int64_t offset, const void *bytes, size_t count);
 // log lines). Called before anything else opens a file.
 void OpenClosedStandardDescriptors(void);
 
-// From IgnoreFileSizeSignal until RestoreFileSizeSignal, a write past the process's file-size limit fails
-// (EFBIG) as a full disk would, and the screenshot or recording says so, rather than the system ending the
-// game. Held while the window is open.
-void IgnoreFileSizeSignal(void);
-void RestoreFileSizeSignal(void);
-
-// From CatchHangup until ReleaseHangup, a hang-up (SIGHUP: the terminal closed, the user logged out) is
-// noted for HangupCaught rather than ending the process, so the window closes as after Escape and a
-// recording is finished. Where something already decided what a hang-up does (nohup ignores it), that
-// stays. Held while the window is open.
-void CatchHangup(void);
-bool HangupCaught(void);
-void ReleaseHangup(void);
+// From CatchEndingSignals until ReleaseEndingSignals, a request to end (SIGHUP: the terminal closed, the
+// user logged out; SIGTERM; SIGINT) is noted for EndingSignalCaught rather than ending the process at
+// once, so the window closes as after Escape and a recording is finished. Where something already decided
+// what a signal does (nohup ignores a hang-up), that stays. The calling thread then holds the layer's
+// display lock, letting go of it only between BeginDisplayWait and EndDisplayWait, around each call that
+// may wait on the display server. Should the window still be open a moment after the request (the display
+// server stopped, say), and the thread be waiting on the display, `beforePromptExit` runs on another
+// thread, holding the lock, and the process exits with status 0: the game's own code never runs while it
+// waits on the display, so a save of its files is never cut short. BeginDisplayWait and EndDisplayWait
+// pair up; a second Begin, or an End without a Begin, does nothing.
+void CatchEndingSignals(void (*beforePromptExit)(void));
+bool EndingSignalCaught(void);
+void ReleaseEndingSignals(void);
+void BeginDisplayWait(void);
+void EndDisplayWait(void);
 
 #endif // KORVANDEL_SYSTEM_H

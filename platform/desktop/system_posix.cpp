@@ -2,10 +2,13 @@
 
 #include "system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,17 +16,74 @@ namespace
 {
 
 constexpr int64_t NS_PER_SECOND = 1000000000;
+constexpr int ENDING_SIGNALS[] = {SIGHUP, SIGTERM, SIGINT};
+constexpr int ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+// How long the frame loop has to close the window itself after a request to end, before the process ends
+// without it: well within the 2 s a session manager or a user at the terminal waits for.
+constexpr int64_t GRACE_NS = NS_PER_SECOND * 3 / 2;
 
-struct sigaction fileSizeAction = {}; // SIGXFSZ's disposition before IgnoreFileSizeSignal
-bool fileSizeIgnored = false;
-struct sigaction hangupAction = {}; // SIGHUP's disposition before CatchHangup
-bool hangupCatching = false;
-volatile sig_atomic_t hangupSeen = 0;
-
-// Only notes the hang-up: the window closes on the frame loop's own thread.
-void OnHangup(int)
+// What a request to end set going: the handler notes it and wakes the watch, which ends the process if the
+// window is still open after the grace time.
+struct EndingSignals
 {
-    hangupSeen = 1;
+    bool catching;
+    struct sigaction previous[ENDING_COUNT]; // each signal's disposition before CatchEndingSignals
+    bool caught[ENDING_COUNT];               // the handler was installed for it
+    sem_t wake;                              // posted by the handler, and to stop the watch
+    pthread_t watch;
+    bool watching;
+    std::atomic<bool> stopping;
+    void (*beforePromptExit)(void);
+};
+
+EndingSignals ending = {};
+volatile sig_atomic_t endingSeen = 0;
+// Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
+// process, so that never happens inside the game's own code.
+pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
+bool waitingOnDisplay = false; // the frame loop's thread has let go of the lock; only it touches this
+
+// Only notes the request and wakes the watch (sem_post may be called in a handler): the window closes on
+// the frame loop's own thread.
+void OnEndingSignal(int)
+{
+    if (endingSeen == 0)
+    {
+        endingSeen = 1;
+        sem_post(&ending.wake);
+    }
+}
+
+// The watch's thread: waits for a request to end, gives the frame loop the grace time to close the window,
+// then ends the process itself once the frame loop waits on the display.
+void *WatchForEnding(void *)
+{
+    while (sem_wait(&ending.wake) != 0)
+    {
+    }
+    if (ending.stopping)
+    {
+        return nullptr;
+    }
+    timespec deadline = {};
+    clock_gettime(CLOCK_REALTIME, &deadline); // sem_timedwait's clock
+    const int64_t at = (int64_t)deadline.tv_sec * NS_PER_SECOND + deadline.tv_nsec + GRACE_NS;
+    deadline.tv_sec = (time_t)(at / NS_PER_SECOND);
+    deadline.tv_nsec = (long)(at % NS_PER_SECOND);
+    while (sem_timedwait(&ending.wake, &deadline) != 0 && errno == EINTR)
+    {
+    }
+    pthread_mutex_lock(&displayLock);
+    if (ending.stopping)
+    {
+        pthread_mutex_unlock(&displayLock);
+        return nullptr;
+    }
+    if (ending.beforePromptExit != nullptr)
+    {
+        ending.beforePromptExit();
+    }
+    _exit(0);
 }
 
 } // namespace
@@ -48,18 +108,41 @@ void SleepUntil(int64_t deadlineNs)
 }
 
 // Opens without blocking, then checks what was opened, so the file checked is the file read.
-FILE *OpenRegularFileForReading(const char *fileName)
+FILE *OpenRegularFileForReading(const char *fileName, const char **why)
 {
     const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
+        const int error = errno;
+        struct stat link = {};
+        const bool dangling = error == ENOENT && lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode);
+        *why = dangling          ? "is a link to a file that does not exist"
+               : error == ENOENT ? "does not exist"
+               : error == EACCES ? "may not be read by this user"
+                                 : "could not be opened";
         return nullptr;
     }
     struct stat status = {};
     FILE *file = nullptr;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    if (fstat(fd, &status) != 0)
     {
-        file = fdopen(fd, "rb");
+        *why = "could not be examined";
+    }
+    else if (S_ISDIR(status.st_mode))
+    {
+        *why = "is a folder";
+    }
+    else if (!S_ISREG(status.st_mode))
+    {
+        *why = "is not a regular file";
+    }
+    else if (status.st_size == 0)
+    {
+        *why = "is empty";
+    }
+    else if ((file = fdopen(fd, "rb")) == nullptr)
+    {
+        *why = "could not be opened";
     }
     if (file == nullptr)
     {
@@ -112,57 +195,89 @@ void OpenClosedStandardDescriptors(void)
     }
 }
 
-// SIGXFSZ's default ends the process; ignored, the write returns EFBIG.
-void IgnoreFileSizeSignal(void)
+// Installs the handler where each signal still has its default action, and starts the watch.
+void CatchEndingSignals(void (*beforePromptExit)(void))
 {
-    if (fileSizeIgnored)
+    if (ending.catching)
     {
         return;
     }
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    fileSizeIgnored = sigaction(SIGXFSZ, &ignore, &fileSizeAction) == 0;
-}
-
-// Puts back the disposition IgnoreFileSizeSignal found.
-void RestoreFileSizeSignal(void)
-{
-    if (fileSizeIgnored)
-    {
-        sigaction(SIGXFSZ, &fileSizeAction, nullptr);
-        fileSizeIgnored = false;
-    }
-}
-
-// Installs the handler where SIGHUP still has its default action.
-void CatchHangup(void)
-{
-    hangupSeen = 0;
-    if (hangupCatching || sigaction(SIGHUP, nullptr, &hangupAction) != 0 ||
-        hangupAction.sa_handler != SIG_DFL)
+    endingSeen = 0;
+    ending.stopping = false;
+    ending.beforePromptExit = beforePromptExit;
+    if (sem_init(&ending.wake, 0, 0) != 0)
     {
         return;
     }
+    ending.catching = true;
+    pthread_mutex_lock(&displayLock);
+    // The watch hears of no signal itself: they all go to the threads that may be cut short.
+    sigset_t all;
+    sigset_t mask;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &mask);
+    ending.watching = pthread_create(&ending.watch, nullptr, WatchForEnding, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     struct sigaction note = {};
-    note.sa_handler = OnHangup;
+    note.sa_handler = OnEndingSignal;
     sigemptyset(&note.sa_mask);
     note.sa_flags = SA_RESTART;
-    hangupCatching = sigaction(SIGHUP, &note, nullptr) == 0;
+    for (int i = 0; i < ENDING_COUNT; ++i)
+    {
+        ending.caught[i] = sigaction(ENDING_SIGNALS[i], nullptr, &ending.previous[i]) == 0 &&
+                           ending.previous[i].sa_handler == SIG_DFL &&
+                           sigaction(ENDING_SIGNALS[i], &note, nullptr) == 0;
+    }
 }
 
 // Whether the handler ran.
-bool HangupCaught(void)
+bool EndingSignalCaught(void)
 {
-    return hangupSeen != 0;
+    return endingSeen != 0;
 }
 
-// Puts back the disposition CatchHangup found.
-void ReleaseHangup(void)
+// Puts back the dispositions CatchEndingSignals found, stops the watch and lets go of the display lock.
+void ReleaseEndingSignals(void)
 {
-    if (hangupCatching)
+    if (!ending.catching)
     {
-        sigaction(SIGHUP, &hangupAction, nullptr);
-        hangupCatching = false;
+        return;
+    }
+    for (int i = 0; i < ENDING_COUNT; ++i)
+    {
+        if (ending.caught[i])
+        {
+            sigaction(ENDING_SIGNALS[i], &ending.previous[i], nullptr);
+        }
+    }
+    ending.stopping = true;
+    sem_post(&ending.wake);
+    pthread_mutex_unlock(&displayLock); // the watch may be waiting for it
+    if (ending.watching)
+    {
+        pthread_join(ending.watch, nullptr);
+    }
+    sem_destroy(&ending.wake);
+    ending.catching = false;
+    ending.watching = false;
+}
+
+// The watch may end the process from here on.
+void BeginDisplayWait(void)
+{
+    if (ending.catching && !waitingOnDisplay)
+    {
+        waitingOnDisplay = true;
+        pthread_mutex_unlock(&displayLock);
+    }
+}
+
+// Not from here on.
+void EndDisplayWait(void)
+{
+    if (ending.catching && waitingOnDisplay)
+    {
+        pthread_mutex_lock(&displayLock);
+        waitingOnDisplay = false;
     }
 }

@@ -88,18 +88,33 @@ void SleepUntil(int64_t deadlineNs)
 }
 
 // Opens, then checks what was opened, so the file checked is the file read.
-FILE *OpenRegularFileForReading(const char *fileName)
+FILE *OpenRegularFileForReading(const char *fileName, const char **why)
 {
     const int fd = _open(fileName, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
     {
+        // Windows refuses to open a folder as a file: access is denied.
+        const int error = errno;
+        const DWORD attributes = GetFileAttributesA(fileName);
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        *why = folder ? "is a folder" : error == ENOENT ? "does not exist" : "could not be opened";
         return nullptr;
     }
     struct _stat64 status = {};
     FILE *file = nullptr;
-    if (_fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG && status.st_size > 0)
+    const bool examined = _fstat64(fd, &status) == 0;
+    if (!examined || (status.st_mode & _S_IFMT) != _S_IFREG)
     {
-        file = _fdopen(fd, "rb");
+        *why = examined ? "is not a regular file" : "could not be examined";
+    }
+    else if (status.st_size == 0)
+    {
+        *why = "is empty";
+    }
+    else if ((file = _fdopen(fd, "rb")) == nullptr)
+    {
+        *why = "could not be opened";
     }
     if (file == nullptr)
     {
@@ -210,18 +225,18 @@ void OpenClosedStandardDescriptors(void)
     }
 }
 
-// Windows has no file-size limit signal: a write past what the disk takes simply fails.
-void IgnoreFileSizeSignal(void) {}
+// Windows sends no hang-up or termination signal: a GUI program hears of the end of the session as a
+// window message, which SDL turns into the same quit as the close button.
+void CatchEndingSignals(void (*)(void)) {}
 
-void RestoreFileSizeSignal(void) {}
-
-// Windows sends no hang-up: a GUI program hears of the end of the session as a window message, which SDL
-// turns into the same quit as the close button.
-void CatchHangup(void) {}
-
-bool HangupCaught(void)
+bool EndingSignalCaught(void)
 {
     return false;
 }
 
-void ReleaseHangup(void) {}
+void ReleaseEndingSignals(void) {}
+
+// Nothing waits on the display lock without ending signals.
+void BeginDisplayWait(void) {}
+
+void EndDisplayWait(void) {}

@@ -7,6 +7,7 @@
 #include "window.h"
 #include "backend.h"
 #include "display.h"
+#include "display_loss.h"
 #include "picture.h"
 #include "present.h"
 #include "recording.h"
@@ -20,7 +21,7 @@
 namespace
 {
 
-constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a hang-up
+constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a request to end
 constexpr int EVENT_BATCH = 64;        // events taken from SDL's queue at a time
 
 struct Window
@@ -55,7 +56,9 @@ static void AskForCapture(bool ctrl)
 // Shows the picture, and hands it to a recording that runs.
 void PresentFrame(void)
 {
+    BeginDisplayWait();
     PresentPicture(window.window);
+    EndDisplayWait();
     RecordPresentedFrame(MonotonicNs());
 }
 
@@ -93,6 +96,7 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
     switch (event.type)
     {
     case SDL_QUIT:
+        DisplayWentAway(); // says so where it did
         input->closeRequested = true;
         break;
     case SDL_KEYDOWN:
@@ -150,7 +154,7 @@ int KeepLatestMotion(void *, SDL_Event *event)
     return 0;
 }
 
-// Folds into the input what came besides SDL's queue: the latest cursor position, a hang-up.
+// Folds into the input what came besides SDL's queue: the latest cursor position, a request to end.
 void FoldUnqueuedInput(FrameInput *input)
 {
     if (window.moved)
@@ -158,7 +162,20 @@ void FoldUnqueuedInput(FrameInput *input)
         input->mouse = window.mouse;
         window.moved = false;
     }
-    input->closeRequested = input->closeRequested || HangupCaught();
+    input->closeRequested = input->closeRequested || EndingSignalCaught() || WindowClosedFromOutside();
+}
+
+// The recording that runs is finished before the process ends without closing the window.
+void FinishRecordingNow(void)
+{
+    StopRecording(MonotonicNs());
+}
+
+// A request to end came, and the display has not let the window close since.
+void EndWithoutTheDisplay(void)
+{
+    TraceLog(LOG_WARNING, "DISPLAY: The display does not respond: the game ends without closing its window");
+    FinishRecordingNow();
 }
 
 // Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
@@ -190,6 +207,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
     OpenClosedStandardDescriptors(); // before anything opens a file
     // SDL's software framebuffer: under Xvfb its OpenGL path costs many times the CPU.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SIGINT and SIGTERM are the layer's (CatchEndingSignals)
     char why[256];
     PreferReachableVideoDrivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -219,8 +237,8 @@ bool OpenBackendWindow(int width, int height, const char *title)
     window = Window{};
     window.window = opened;
     SDL_SetEventFilter(KeepLatestMotion, nullptr);
-    IgnoreFileSizeSignal(); // screenshots and recordings are written while the window is open
-    CatchHangup();
+    CatchEndingSignals(EndWithoutTheDisplay);
+    WatchDisplayConnection(opened, FinishRecordingNow);
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
     return true;
@@ -230,17 +248,19 @@ bool OpenBackendWindow(int width, int height, const char *title)
 void CloseBackendWindow(void)
 {
     StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
+    BeginDisplayWait();
     FreePresent();
     SDL_DestroyWindow(window.window);
+    StopWatchingDisplayConnection();
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
     {
         SDL_Quit();
     }
+    EndDisplayWait();
     window = Window{};
-    RestoreFileSizeSignal();
-    ReleaseHangup();
+    ReleaseEndingSignals();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
 }
 
@@ -256,7 +276,10 @@ void WaitWhileMinimised(FrameInput *input)
     while (!input->closeRequested && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_MINIMIZED) != 0)
     {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS) != 0)
+        BeginDisplayWait();
+        const int got = SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS);
+        EndDisplayWait();
+        if (got != 0)
         {
             HandleEvent(event, input);
         }
@@ -283,7 +306,9 @@ int WaitForFrames(FrameSchedule *schedule)
 // flood of motion never empties the queue, and frames and Escape wait behind it.
 void GatherBackendInput(FrameInput *input)
 {
+    BeginDisplayWait();
     SDL_PumpEvents();
+    EndDisplayWait();
     SDL_Event events[EVENT_BATCH];
     int count = 0;
     while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)

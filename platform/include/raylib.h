@@ -134,7 +134,13 @@ void CloseWindow(void);
 
 // True once the window's close button has been used or Escape pressed (both as gathered by EndDrawing),
 // or the process was sent SIGTERM, SIGINT or SIGHUP (a closed terminal; unless it was started to ignore
-// SIGHUP, as nohup does); it stays true. While the window is minimised it blocks, waiting for window
+// SIGHUP, as nohup does), or another program destroyed the window; it stays true. Should the window still
+// be open 1.5 s after such a signal, with the display server not answering, the process ends with status 0
+// while it waits on the display (never while the game's own code runs), after LOG_WARNING "DISPLAY: The
+// display does not respond: the game ends without closing its window" and with a GIF recording finished.
+// An X server that goes away ends the process with status 1 after LOG_WARNING "DISPLAY: The display went
+// away: …" and with the recording finished; a Wayland compositor that goes away logs the same and makes
+// this true. While the window is minimised it blocks, waiting for window
 // events, until the window is restored or asked to close, so nothing in the frame loop advances meanwhile.
 // True when no window is open.
 bool WindowShouldClose(void);
@@ -233,13 +239,18 @@ void CloseAudioDevice(void);
 
 // Opens an MP3 file for streaming, decoding with the encoder's gapless information honoured (so one pass
 // is exactly the composed audio), looping by default. Any sample rate and channel count is converted to
-// the output's 44100 Hz stereo. Damage inside the file, however long, is skipped: a pass plays on to the
-// file's end, lacking only about the damaged part. A missing, empty or non-regular file, or one that yields
-// no audio at all (garbage throughout, or cut off before its first whole frame) or none in its first 4 MiB
-// after its ID3v2 tag (so a huge damaged file is given up at once, not searched to its end): LOG_WARNING
-// "FILEIO: [fileName] Music file could not be opened" and an empty stream. With no open audio output: an
-// empty stream, and LOG_WARNING "AUDIO: No playback device, the music is off" once until the next
-// InitAudioDevice or CloseAudioDevice.
+// the output's 44100 Hz stereo. Damage inside the file of up to 64 KiB is skipped: a pass plays on to the
+// file's end, lacking only about the damaged part; a longer stretch without audio (zeros after the music,
+// a file overwritten while it plays) ends the pass where the audio stopped, after reading 64 KiB of it,
+// and the music loops from what played, so no frame waits on a search of it. The length of one pass is the
+// one the file's header (LAME's, Xing's) declares, 0 without one. A missing, empty or non-regular file, or
+// one that yields no audio within 64 KiB after its ID3v2 tag (garbage throughout, cut off before its first
+// whole frame, a huge damaged file: given up at once, not searched to its end): LOG_WARNING "FILEIO:
+// [fileName] Music file could not be opened", then LOG_WARNING "FILEIO: [fileName] The file " and what the
+// file is instead (on the desktop "does not exist", "is a link to a file that does not exist", "is a
+// folder", "is not a regular file", "is empty", "holds no MP3 audio at its start"; on the page "could not be
+// read" or the last), and an empty stream. With no open audio output: an empty stream, and LOG_WARNING
+// "AUDIO: No playback device, the music is off" once until the next InitAudioDevice or CloseAudioDevice.
 Music LoadMusicStream(const char *fileName);
 
 // Starts (or restarts from the beginning) playing the music. One music plays at a time: starting one

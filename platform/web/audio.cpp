@@ -229,7 +229,7 @@ void CloseAudioOutput(void)
 }
 
 // Reads the file and its gapless figures, and hands its bytes to the browser to decode.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why)
 {
     size_t size = 0;
     uint8_t *data = ReadWholeFile(fileName, &size);
@@ -241,6 +241,7 @@ BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount)
     }
     if (music == nullptr)
     {
+        *why = data == nullptr ? "could not be read" : "holds no MP3 audio at its start";
         free(data);
         return nullptr;
     }

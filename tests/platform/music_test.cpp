@@ -105,6 +105,8 @@ struct Fixtures
     std::string noisyMiddle;  // the sine with DAMAGE_BYTES of random bytes over its middle
     std::string missing;      // does not exist
     std::string directory;    // not a file
+    std::string danglingLink; // a link to a file that does not exist
+    std::string fifo;         // a named pipe: not a regular file
     std::string encodeErrors; // what went wrong making the MP3s with lame ("" if nothing did)
 };
 
@@ -151,6 +153,8 @@ class MusicFileTest : public testing::Test
         fixtures.noisyMiddle = d + "noisy_middle.mp3";
         fixtures.missing = d + "missing.mp3";
         fixtures.directory = d + "folder.mp3";
+        fixtures.danglingLink = d + "link.mp3";
+        fixtures.fifo = d + "fifo.mp3";
         WriteFile(fixtures.empty, "");
         std::string text;
         while (text.size() < 20000)
@@ -160,6 +164,8 @@ class MusicFileTest : public testing::Test
         WriteFile(fixtures.garbage, text);
         WriteFile(fixtures.noise, RandomBytes(48000));
         mkdir(fixtures.directory.c_str(), 0755);
+        symlink((d + "gone.mp3").c_str(), fixtures.danglingLink.c_str());
+        mkfifo(fixtures.fifo.c_str(), 0644);
 #ifdef KORVANDEL_LAME
         WriteFile(d + "sine.wav", SineWav(44100, 2, SINE_FRAMES, 441.0));
         WriteFile(d + "mono.wav", SineWav(22050, 1, LOW_FRAMES, 441.0));
@@ -196,12 +202,19 @@ class MusicTest : public MusicFileTest
     }
 };
 
+// Opens the decoder over the file, whatever the reason it may give for failing.
+bool OpenDecoder(MusicDecoder *decoder, const std::string &file)
+{
+    const char *why = nullptr;
+    return OpenMusicDecoder(decoder, file.c_str(), &why);
+}
+
 // Decodes one whole pass (not looping) of the file.
 std::vector<int16_t> DecodeOnePass(const std::string &file)
 {
     std::vector<int16_t> pcm;
     MusicDecoder decoder;
-    if (!OpenMusicDecoder(&decoder, file.c_str()))
+    if (!OpenDecoder(&decoder, file))
     {
         return pcm;
     }
@@ -220,7 +233,7 @@ std::vector<int16_t> DecodeLooping(const std::string &file, int frames, int64_t 
 {
     std::vector<int16_t> pcm((size_t)frames * MUSIC_CHANNELS);
     MusicDecoder decoder;
-    if (!OpenMusicDecoder(&decoder, file.c_str()))
+    if (!OpenDecoder(&decoder, file))
     {
         return {};
     }
@@ -279,24 +292,36 @@ constexpr int QUEUE_PROMISE_FRAMES = MUSIC_SAMPLE_RATE * 90 / 1000;
 
 } // namespace
 
-// Every kind of unusable file: the warning line, and an empty stream that every music call accepts.
-TEST_F(MusicFileTest, BadFilesGiveTheWarningAndAnEmptyStream)
+// Every kind of unusable file: the warning line, a line saying what is wrong with the file, and an empty
+// stream that every music call accepts.
+TEST_F(MusicFileTest, BadFilesGiveTheWarningWhyAndAnEmptyStream)
 {
-    std::vector<const std::string *> files = {&fixtures.missing, &fixtures.empty, &fixtures.garbage,
-                                              &fixtures.noise, &fixtures.directory};
+    struct BadFile
+    {
+        const std::string *file;
+        const char *why;
+    };
+    std::vector<BadFile> files = {{&fixtures.missing, "does not exist"},
+                                  {&fixtures.danglingLink, "is a link to a file that does not exist"},
+                                  {&fixtures.directory, "is a folder"},
+                                  {&fixtures.fifo, "is not a regular file"},
+                                  {&fixtures.empty, "is empty"},
+                                  {&fixtures.garbage, "holds no MP3 audio at its start"},
+                                  {&fixtures.noise, "holds no MP3 audio at its start"}};
 #ifdef KORVANDEL_LAME
     // The one bad file made from an MP3: without lame only it is left out.
     EXPECT_EQ(fixtures.encodeErrors, "") << "lame could not make the MP3 fixtures";
-    files.push_back(&fixtures.cutShort);
+    files.push_back({&fixtures.cutShort, "holds no MP3 audio at its start"});
 #endif
     InitAudioDevice();
-    for (const std::string *file : files)
+    for (const BadFile &bad : files)
     {
-        SCOPED_TRACE(*file);
+        SCOPED_TRACE(*bad.file);
         StdoutCapture capture = BeginStdoutCapture();
-        Music music = LoadMusicStream(file->c_str());
+        Music music = LoadMusicStream(bad.file->c_str());
         const std::string log = EndStdoutCapture(capture);
-        EXPECT_EQ(log, "WARNING: FILEIO: [" + *file + "] Music file could not be opened\n");
+        EXPECT_EQ(log, "WARNING: FILEIO: [" + *bad.file + "] Music file could not be opened\n" +
+                           "WARNING: FILEIO: [" + *bad.file + "] The file " + bad.why + "\n");
         EXPECT_EQ(music.stream.buffer, nullptr);
         EXPECT_EQ(music.ctxData, nullptr);
         EXPECT_EQ(music.frameCount, 0u);
@@ -352,7 +377,8 @@ TEST_F(MusicFileTest, HugeFilesWithoutAudioAreGivenUpQuickly)
         const std::string log = EndStdoutCapture(capture);
         unlink(path.c_str());
         EXPECT_LT(took.count(), BOUND_SECONDS);
-        EXPECT_EQ(log, "WARNING: FILEIO: [" + path + "] Music file could not be opened\n");
+        EXPECT_EQ(log, "WARNING: FILEIO: [" + path + "] Music file could not be opened\nWARNING: FILEIO: [" +
+                           path + "] The file holds no MP3 audio at its start\n");
         EXPECT_EQ(music.stream.buffer, nullptr);
         UnloadMusicStream(music);
     }
@@ -374,14 +400,119 @@ TEST_F(MusicTest, MusicBehindALargeTagLoads)
     const std::string tagged = fixtures.dir + "/tagged.mp3";
     ASSERT_TRUE(WriteFile(tagged, tag + ReadFile(fixtures.sine)));
     EXPECT_EQ(FrameCount(DecodeOnePass(tagged)), SINE_FRAMES);
+    int64_t passes = 0;
+    EXPECT_EQ(FrameCount(DecodeLooping(tagged, SINE_FRAMES * 2 + 100, &passes)), SINE_FRAMES * 2 + 100);
+    EXPECT_EQ(passes, 2);
     unlink(tagged.c_str());
+}
+
+// How far past the last audio the decoder may read, twice over (before a pass ends and again at the
+// start of the next), with stdio's read-ahead: far below the stretches of the tests below.
+constexpr int64_t LITTLE_WAY_BYTES = 512 << 10;
+
+// The bytes this process has read from files so far (the kernel's count): work done, whoever did it.
+int64_t BytesReadByProcess(void)
+{
+    const std::string io = ReadFile("/proc/self/io");
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// Makes `path` the sine followed by `bytes` of `fill`: zeros are a hole (no disk space), the rest written.
+bool SineFollowedBy(const std::string &path, int64_t bytes, char fill)
+{
+    if (!WriteFile(path, ReadFile(fixtures.sine)))
+    {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    bool done = fd >= 0;
+    if (done && fill == '\0')
+    {
+        done = ftruncate(fd, (off_t)(ReadFile(fixtures.sine).size() + (size_t)bytes)) == 0;
+    }
+    const std::string block(1 << 20, fill);
+    for (int64_t left = bytes; done && fill != '\0' && left > 0; left -= (int64_t)block.size())
+    {
+        done = write(fd, block.data(), block.size()) == (ssize_t)block.size();
+    }
+    return fd >= 0 && close(fd) == 0 && done;
+}
+
+// A long stretch without audio after the music (zeros of a preallocated file, 0xFF, text) is read only a
+// little way: the music loads and loops from what played, each pass reading about the music's own bytes.
+// Counted in bytes read, not time: searching that stretch costs about 27 ms per megabyte.
+TEST_F(MusicTest, ALongStretchWithoutAudioIsReadOnlyALittleWay)
+{
+    const int64_t musicBytes = (int64_t)ReadFile(fixtures.sine).size();
+    const int64_t passBound = musicBytes + LITTLE_WAY_BYTES;
+    const struct
+    {
+        const char *name;
+        int64_t bytes;
+        char fill;
+    } cases[] = {{"zeros", 256LL << 20, '\0'}, {"0xFF", 16 << 20, '\xFF'}, {"text", 16 << 20, 'a'}};
+    const std::vector<int16_t> once = DecodeOnePass(fixtures.sine);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixtures.dir + "/stretch.mp3";
+        ASSERT_TRUE(SineFollowedBy(path, c.bytes, c.fill));
+        const int64_t before = BytesReadByProcess();
+        MusicDecoder decoder;
+        ASSERT_TRUE(OpenDecoder(&decoder, path));
+        EXPECT_LT(BytesReadByProcess() - before, passBound) << "opening";
+        EXPECT_EQ(decoder.frameCount, (unsigned)SINE_FRAMES);
+        std::vector<int16_t> pcm((size_t)SINE_FRAMES * 3 * MUSIC_CHANNELS);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            const int64_t start = BytesReadByProcess();
+            int16_t *out = pcm.data() + (size_t)pass * SINE_FRAMES * MUSIC_CHANNELS;
+            EXPECT_EQ(ReadMusicFrames(&decoder, out, SINE_FRAMES, true), SINE_FRAMES);
+            EXPECT_LT(BytesReadByProcess() - start, passBound) << "pass " << pass;
+        }
+        CloseMusicDecoder(&decoder);
+        unlink(path.c_str());
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            EXPECT_TRUE(std::equal(once.begin(), once.end(), pcm.begin() + (ptrdiff_t)pass * SINE_FRAMES * 2))
+                << "pass " << pass;
+        }
+    }
+}
+
+// A file overwritten with zeros while it plays (a download started again over it, say) ends the music
+// after reading a little of it, not the whole file; later reads do nothing.
+TEST_F(MusicTest, MusicOverwrittenWithZerosStopsAfterALittleReading)
+{
+    const std::string path = fixtures.dir + "/overwritten.mp3";
+    ASSERT_TRUE(WriteFile(path, ReadFile(fixtures.sine)));
+    MusicDecoder decoder;
+    ASSERT_TRUE(OpenDecoder(&decoder, path));
+    std::vector<int16_t> pcm(4096 * MUSIC_CHANNELS);
+    ASSERT_EQ(ReadMusicFrames(&decoder, pcm.data(), 4096, true), 4096);
+    // What `dd if=/dev/zero of=goodmusic.mp3 bs=1M count=256 conv=notrunc` leaves: the same file, zeros.
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    ASSERT_EQ(ftruncate(fd, 256LL << 20), 0);
+    close(fd);
+    const int64_t before = BytesReadByProcess();
+    for (int i = 0; i < 100; ++i)
+    {
+        ReadMusicFrames(&decoder, pcm.data(), 1024, true);
+    }
+    EXPECT_LT(BytesReadByProcess() - before, LITTLE_WAY_BYTES);
+    EXPECT_EQ(ReadMusicFrames(&decoder, pcm.data(), 1024, true), 0) << "zeros are not music";
+    CloseMusicDecoder(&decoder);
+    unlink(path.c_str());
 }
 
 // One pass decodes to exactly the source's length: the encoder's delay and padding are removed.
 TEST_F(MusicTest, OnePassIsExactlyTheSourceLength)
 {
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, fixtures.sine.c_str()));
+    ASSERT_TRUE(OpenDecoder(&decoder, fixtures.sine));
     EXPECT_EQ(decoder.frameCount, (unsigned)SINE_FRAMES);
     CloseMusicDecoder(&decoder);
     const std::vector<int16_t> pcm = DecodeOnePass(fixtures.sine);
@@ -426,7 +557,7 @@ TEST_F(MusicTest, LoopingIsSeamless)
 TEST_F(MusicTest, RewindStartsOver)
 {
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, fixtures.sine.c_str()));
+    ASSERT_TRUE(OpenDecoder(&decoder, fixtures.sine));
     std::vector<int16_t> first(2000 * MUSIC_CHANNELS);
     std::vector<int16_t> again(2000 * MUSIC_CHANNELS);
     std::vector<int16_t> skip(70000 * MUSIC_CHANNELS);
@@ -468,7 +599,7 @@ TEST_F(MusicTest, AGaplessTagThatOverstatesTheFramesCostsNoTime)
     ASSERT_TRUE(WriteFile(overstated, mp3));
     MusicDecoder decoder;
     const auto start = std::chrono::steady_clock::now();
-    const bool opened = OpenMusicDecoder(&decoder, overstated.c_str());
+    const bool opened = OpenDecoder(&decoder, overstated);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     CloseMusicDecoder(&decoder);
     EXPECT_TRUE(opened);
@@ -638,7 +769,7 @@ TEST(Soundtrack, LoopsSeamlesslyAtItsComposedLength)
     const std::string soundtrack = std::string(KORVANDEL_ASSETS_DIR) + "/goodmusic.mp3";
 
     MusicDecoder decoder;
-    ASSERT_TRUE(OpenMusicDecoder(&decoder, soundtrack.c_str())) << soundtrack;
+    ASSERT_TRUE(OpenDecoder(&decoder, soundtrack)) << soundtrack;
     EXPECT_EQ(decoder.frameCount, static_cast<unsigned>(COMPOSED_FRAMES));
 
     // A pass and a half, read in uneven chunks so the seam falls inside a read.

@@ -19,13 +19,14 @@ class SystemFiles : public InScratchFolder
 {
 };
 
-// The whole content of a file read through OpenRegularFileForReading, or "(none)".
+// The whole content of a file read through OpenRegularFileForReading, or "(none: " and why ")".
 std::string ReadThrough(const char *name)
 {
-    FILE *file = OpenRegularFileForReading(name);
+    const char *why = nullptr;
+    FILE *file = OpenRegularFileForReading(name, &why);
     if (file == nullptr)
     {
-        return "(none)";
+        return std::string("(none: ") + (why != nullptr ? why : "no reason") + ")";
     }
     std::string content;
     for (int c = fgetc(file); c != EOF; c = fgetc(file))
@@ -97,9 +98,9 @@ TEST_F(SystemFiles, OnlyANonEmptyRegularFileIsOpenedForReading)
 {
     WriteFile("empty", "");
     std::filesystem::create_directory("folder");
-    EXPECT_EQ(ReadThrough("missing"), "(none)");
-    EXPECT_EQ(ReadThrough("empty"), "(none)");
-    EXPECT_EQ(ReadThrough("folder"), "(none)");
+    EXPECT_EQ(ReadThrough("missing"), "(none: does not exist)");
+    EXPECT_EQ(ReadThrough("empty"), "(none: is empty)");
+    EXPECT_EQ(ReadThrough("folder"), "(none: is a folder)");
 }
 
 TEST_F(SystemFiles, WriteFileAtOverwritesInPlaceAndTheNextWriteGoesOnAtTheEnd)

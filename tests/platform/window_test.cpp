@@ -6,6 +6,7 @@
 #include "raylib.h"
 
 #include <SDL.h>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -107,6 +108,23 @@ TEST(WindowTest, OpensReportsItsSizeAndReopens)
         CloseWindow();
     }
     EXPECT_TRUE(WindowShouldClose()); // no window: nothing to run a loop for
+}
+
+// The open window leaves what a failed write does to the rest of the process alone: the layer holds
+// SIGXFSZ and SIGPIPE only on its own writes (held_signals.h), and a write of the game's own past the
+// file-size limit still meets the disposition the game chose.
+TEST(WindowTest, TheWindowLeavesTheWriteSignalsDispositionsAlone)
+{
+    for (const int signal : {SIGXFSZ, SIGPIPE})
+    {
+        struct sigaction before = {};
+        ASSERT_EQ(sigaction(signal, nullptr, &before), 0);
+        InitWindow(800, 600, "signals test");
+        struct sigaction during = {};
+        ASSERT_EQ(sigaction(signal, nullptr, &during), 0);
+        CloseWindow();
+        EXPECT_EQ(during.sa_handler, before.sa_handler) << strsignal(signal);
+    }
 }
 
 // After every EndDrawing the window shows exactly the picture, whatever changed and whatever did not.

@@ -1,6 +1,7 @@
 """Signals the machine sends to the game: a file-size limit reached by a screenshot or a recording, a reader
 of its output that goes away, a hang-up of its terminal. None of them ends the game unasked; a hang-up ends
-it as SIGTERM and SIGINT do, finishing the recording."""
+it as SIGTERM and SIGINT do, finishing the recording, and within about 2 s even where the display server
+has stopped answering."""
 
 import glob
 import os
@@ -28,6 +29,9 @@ OVER_THE_LIMIT = [
 
 # Signals that ask the game to end: each finishes the recording that runs, then exits with status 0.
 ENDING = [signal.SIGHUP, signal.SIGTERM, signal.SIGINT]
+# How soon a request to end ends the game while its display server is stopped: about 2 s, bounded
+# generously here; before, the game waited for the server to go on.
+STOPPED_DISPLAY_LIMIT_SECONDS = 5
 
 
 class SignalTest(GameTest):
@@ -99,6 +103,37 @@ class SignalTest(GameTest):
                     text=True,
                 ).stdout.split()
                 self.assertEqual(frames[:3], ["GIF", "800", "800"], self.log())
+
+
+    def test_a_signal_to_end_ends_the_game_promptly_while_the_display_is_stopped(self):
+        for number, ending in enumerate([signal.SIGTERM, signal.SIGHUP]):
+            with self.subTest(signal=ending.name):
+                self.stop_game()  # the previous case's, should it have failed
+                self.start_game(high_score="5")
+                self.key("ctrl+F12")
+                self.wait_for(lambda p: p.pixel(*MARK_AT) == MARK, 5, "the recording mark")
+                time.sleep(0.5)
+                server = self.session.sway if os.environ.get("KORVANDEL_E2E_MODE") == "wayland" else self.xvfb
+                server.send_signal(signal.SIGSTOP)
+                try:
+                    time.sleep(0.2)  # the game's next present waits on the server
+                    self.game.send_signal(ending)
+                    sent = time.monotonic()
+                    try:
+                        status = self.game.wait(timeout=STOPPED_DISPLAY_LIMIT_SECONDS)
+                    except subprocess.TimeoutExpired:
+                        limit = STOPPED_DISPLAY_LIMIT_SECONDS
+                        self.fail("the game still ran %d s after %s:\n%s" % (limit, ending.name, self.log()))
+                    took = time.monotonic() - sent
+                finally:
+                    server.send_signal(signal.SIGCONT)
+                print("%s with the display stopped ended the game in %.2f s" % (ending.name, took))
+                self.assertEqual(status, 0, self.log())
+                self.assertIn("WARNING: DISPLAY: The display does not respond", self.log())
+                name = "screenrec%03d.gif" % number
+                self.assertIn("INFO: SYSTEM: [%s] Recording finished" % name, self.log())
+                self.assertEqual(self.read_play_file(name)[-1:], b"\x3b", "the GIF has no trailer")
+                self.assertEqual(self.read_play_file("hs.txt"), b"5")
 
 
 if __name__ == "__main__":
