@@ -34,11 +34,6 @@ void WindowSpan(int from, int to, int windowSize, int pictureSize, int *first, i
 
 } // namespace
 
-bool ShowsScaled(int windowW, int windowH, int pictureW, int pictureH)
-{
-    return windowW > 0 && windowH > 0 && (windowW < pictureW || windowH < pictureH);
-}
-
 int PictureCoordinate(int at, int windowSize, int pictureSize)
 {
     // The picture pixel under the window pixel's centre: (at + 1/2) * P / W, rounded down.

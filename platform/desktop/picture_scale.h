@@ -7,8 +7,7 @@
 // shows the field the same way. The pointer maps back through the same rule, so the picture pixel the game
 // puts the disc on is the one shown under the pointer.
 //
-// The window shows the picture scaled whenever it is smaller than the picture on either side; then the
-// picture fills it. In a window of the picture's size or larger, nothing is scaled.
+// Whether a window shows the picture scaled is window_fit.h's to say.
 
 #ifndef KORVANDEL_PICTURE_SCALE_H
 #define KORVANDEL_PICTURE_SCALE_H
@@ -16,9 +15,6 @@
 #include "picture.h"
 
 #include <cstdint>
-
-// Whether a windowW x windowH window shows the pictureW x pictureH picture scaled.
-bool ShowsScaled(int windowW, int windowH, int pictureW, int pictureH);
 
 // The picture coordinate shown at window coordinate `at`, on one axis of `windowSize` window pixels
 // showing `pictureSize` picture pixels. Positions outside the window follow the same line.

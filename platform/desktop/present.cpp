@@ -7,8 +7,9 @@
 //
 // The window has the picture's size, or is smaller on a screen too short for it (window_fit.h): then the
 // picture is shown scaled to fill it (picture_scale.h), each changed rectangle sent as the window pixels
-// that show it. A window manager that ignores the size hints (or a user's tool) can make the window larger:
-// the picture then stays at its own size at the window's top-left, and the window beyond it is black.
+// that show it. A window manager that ignores the size hints (or a user's tool) can resize it to anything
+// else: the picture then stays at its own size at the window's top-left, what falls outside the window is
+// cut off, and whatever of the window lies beyond the picture is black.
 // Every rectangle sent to the window is clipped to its current surface, which SDL makes anew after a size
 // change, so nothing ever reaches past the window's real size.
 
@@ -18,6 +19,7 @@
 #include "raylib.h"
 #include "recording.h"
 #include "wayland_present.h"
+#include "window_fit.h"
 
 #include <cstdlib>
 
@@ -58,7 +60,7 @@ SDL_Rect ClipToSurface(SDL_Rect rect, int w, int h)
 // Whether the target shows the picture scaled.
 bool Scaled(const SDL_Surface *target)
 {
-    return ShowsScaled(target->w, target->h, present.source->w, present.source->h);
+    return ShowsScaled(target->w, target->h);
 }
 
 // Whether the surface holds the picture's own pixel layout, 0x00RRGGBB in 32 bits.
@@ -80,8 +82,8 @@ void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
     }
     else if (PictureLayout(target))
     {
-        ScalePictureInto(GetPictureView(), (uint32_t *)target->pixels, target->pitch / 4, target->w, target->h,
-                         PictureRect{area.x, area.y, area.w, area.h});
+        ScalePictureInto(GetPictureView(), (uint32_t *)target->pixels, target->pitch / 4, target->w,
+                         target->h, PictureRect{area.x, area.y, area.w, area.h});
     }
     else
     {

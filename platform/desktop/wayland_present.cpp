@@ -12,6 +12,7 @@
 #include "wayland_present.h"
 #include "buffer_tiles.h"
 #include "picture_scale.h"
+#include "window_fit.h"
 
 #include <SDL_syswm.h>
 #include <SDL_vulkan.h>
@@ -115,7 +116,7 @@ bool MakeBuffers(void)
 // Brings the buffer's pixels in the rectangle (buffer coordinates) up to date with the picture.
 void CopyFromPicture(const Buffer &buffer, const PictureView &view, const PictureRect &rect)
 {
-    if (ShowsScaled(wayland.width, wayland.height, view.width, view.height))
+    if (ShowsScaled(wayland.width, wayland.height))
     {
         ScalePictureInto(view, buffer.pixels, wayland.width, wayland.width, wayland.height, rect);
         return;
@@ -156,7 +157,7 @@ bool InitWaylandPresent(SDL_Window *window)
     wayland.acquired = -1;
     SDL_GetWindowSize(window, &wayland.width, &wayland.height);
     // The picture at its own size where the window is as large; a larger window shows it at the top-left.
-    if (!ShowsScaled(wayland.width, wayland.height, view.width, view.height))
+    if (!ShowsScaled(wayland.width, wayland.height))
     {
         wayland.width = view.width;
         wayland.height = view.height;
@@ -244,10 +245,10 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count)
     const PictureView view = GetPictureView();
     for (int i = 0; i < count; ++i)
     {
-        const PictureRect shown = ShowsScaled(wayland.width, wayland.height, view.width, view.height)
-                                      ? WindowRectShowing(changed[i], wayland.width, wayland.height, view.width,
-                                                          view.height)
-                                      : changed[i];
+        const PictureRect shown =
+            ShowsScaled(wayland.width, wayland.height)
+                ? WindowRectShowing(changed[i], wayland.width, wayland.height, view.width, view.height)
+                : changed[i];
         NoteTilesChanged(&wayland.tiles, shown.x, shown.y, shown.w, shown.h);
     }
     wl_display_dispatch_queue_pending(wayland.display, wayland.queue); // the releases SDL's pump read
@@ -365,7 +366,8 @@ int32_t EnumerateSurfaceExtensions(const char *layer, uint32_t *count, VulkanExt
 } // namespace
 
 // The Vulkan loader's vkGetInstanceProcAddr, as far as SDL asks it before making a Vulkan window.
-extern "C" __attribute__((visibility("default"))) VulkanFunction _vkGetInstanceProcAddr(void *, const char *name)
+extern "C" __attribute__((visibility("default"))) VulkanFunction _vkGetInstanceProcAddr(void *,
+                                                                                        const char *name)
 {
     if (name != nullptr && strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0)
     {

@@ -238,7 +238,8 @@ bool OpenBackendWindow(int width, int height, const char *title)
              SDL_GetCurrentVideoDriver());
     if (shown.w != width || shown.h != height)
     {
-        TraceLog(LOG_INFO, "DISPLAY: The screen is too small for it: the window is %d x %d, the picture scaled",
+        TraceLog(LOG_INFO,
+                 "DISPLAY: The screen is too small for it: the window is %d x %d, the picture scaled",
                  shown.w, shown.h);
     }
     return true;

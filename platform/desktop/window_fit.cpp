@@ -20,6 +20,16 @@ constexpr int FRAME_POLL_MS = 5;
 // A frame's largest likely height: a screen with this much room to spare needs no wait for the frame.
 constexpr int LARGEST_FRAME = 80;
 
+WindowSize scaledSize = {0, 0}; // the size chosen smaller than the picture, or 0 x 0
+
+// Whether SDL's video is one of its invisible drivers (offscreen, dummy: the headless tests'), which have
+// a display of some size but no screen to fit.
+bool Invisible(void)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 // The usable area of the display the window is on (of the first display before there is a window).
 SDL_Rect UsableArea(SDL_Window *window)
 {
@@ -79,7 +89,7 @@ WindowSize FitPicture(int pictureW, int pictureH, int roomW, int roomH)
 WindowSize FirstWindowSize(int pictureW, int pictureH)
 {
     const SDL_Rect usable = UsableArea(nullptr);
-    if (usable.w <= 0 || usable.h <= 0)
+    if (usable.w <= 0 || usable.h <= 0 || Invisible())
     {
         return WindowSize{pictureW, pictureH};
     }
@@ -90,8 +100,10 @@ WindowSize FitWindowToScreen(SDL_Window *window, int pictureW, int pictureH)
 {
     WindowSize size = {0, 0};
     SDL_GetWindowSize(window, &size.w, &size.h);
+    const bool smaller = size.w < pictureW || size.h < pictureH;
+    scaledSize = smaller ? size : WindowSize{0, 0};
     const SDL_Rect usable = UsableArea(window);
-    if (usable.w <= 0 || usable.h <= 0)
+    if (usable.w <= 0 || usable.h <= 0 || Invisible())
     {
         return size;
     }
@@ -102,6 +114,7 @@ WindowSize FitWindowToScreen(SDL_Window *window, int pictureW, int pictureH)
     {
         return size;
     }
+    scaledSize = fits;
     SDL_SetWindowSize(window, fits.w, fits.h);
     // Centred in the usable area, frame and all; SDL places the window's inside, the frame around it.
     const int x = usable.x + frame.left + (usable.w - frame.left - frame.right - fits.w) / 2;
@@ -110,13 +123,18 @@ WindowSize FitWindowToScreen(SDL_Window *window, int pictureW, int pictureH)
     return fits;
 }
 
+bool ShowsScaled(int windowW, int windowH)
+{
+    return scaledSize.w > 0 && windowW == scaledSize.w && windowH == scaledSize.h;
+}
+
 Vector2 PicturePointAt(SDL_Window *window, int x, int y)
 {
     const PictureView picture = GetPictureView();
     int windowW = 0;
     int windowH = 0;
     SDL_GetWindowSize(window, &windowW, &windowH);
-    if (!ShowsScaled(windowW, windowH, picture.width, picture.height))
+    if (!ShowsScaled(windowW, windowH))
     {
         return Vector2{(float)x, (float)y};
     }

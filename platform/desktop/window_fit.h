@@ -27,6 +27,11 @@ WindowSize FirstWindowSize(int pictureW, int pictureH);
 // window with its frame does not fit there; the window's size afterwards.
 WindowSize FitWindowToScreen(SDL_Window *window, int pictureW, int pictureH);
 
+// Whether a windowW x windowH window shows the picture scaled: it is the smaller size FitWindowToScreen
+// chose. A window resized from outside (by a window manager that ignores its fixed size) to any other size
+// shows the picture at its own size at the top-left instead.
+bool ShowsScaled(int windowW, int windowH);
+
 // The picture position shown at the window position (x, y), for the pointer.
 Vector2 PicturePointAt(SDL_Window *window, int x, int y);
 

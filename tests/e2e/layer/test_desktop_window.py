@@ -13,12 +13,17 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import BACKGROUND, PLAYER, TEXT, GameTest, main  # noqa: E402
 
+MENU_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "packaging",
+                          "org.korvandel.vivazod.desktop")
 MENU_ENTRY_ID = "org.korvandel.vivazod"
 WAYLAND = os.environ.get("KORVANDEL_E2E_MODE") == "wayland"
 
 
 class DesktopWindowTest(GameTest):
     def test_the_window_belongs_to_the_menu_entry(self):
+        # The entry is found by its file's name, or by the class it states the window has.
+        with open(MENU_ENTRY) as entry:
+            self.assertIn("StartupWMClass=%s\n" % MENU_ENTRY_ID, entry.read())
         self.start_game(music=False)
         if WAYLAND:
             # SDL 2.26 sends no icon on Wayland (no such request existed then): the app_id leads the desktop
