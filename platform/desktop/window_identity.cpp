@@ -12,10 +12,10 @@
 
 #include <SDL.h>
 
-const char *const MENU_ENTRY_ID = "org.korvandel.vivazod";
-
 namespace
 {
+
+const char *const MENU_ENTRY_ID = "org.korvandel.vivazod";
 
 constexpr int ICON_SIDE = KORVANDEL_ICON_SIDE; // as drawn at build time (platform/CMakeLists.txt)
 

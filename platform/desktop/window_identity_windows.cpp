@@ -3,8 +3,6 @@
 
 #include "window_identity.h"
 
-const char *const MENU_ENTRY_ID = "org.korvandel.vivazod";
-
 void NameWindowsAfterMenuEntry(void) {}
 
 void SetGameIcon(SDL_Window *) {}
