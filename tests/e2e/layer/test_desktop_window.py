@@ -9,6 +9,7 @@ import struct
 import subprocess
 import sys
 import time
+import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from harness import BACKGROUND, PLAYER, TEXT, GameTest, main  # noqa: E402
@@ -17,9 +18,11 @@ MENU_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."
                           "org.korvandel.vivazod.desktop")
 MENU_ENTRY_ID = "org.korvandel.vivazod"
 WAYLAND = os.environ.get("KORVANDEL_E2E_MODE") == "wayland"
+WINE = os.environ.get("KORVANDEL_E2E_MODE") == "wine"
 
 
 class DesktopWindowTest(GameTest):
+    @unittest.skipIf(WINE, "on Windows the window is the program's own, with the program's icon")
     def test_the_window_belongs_to_the_menu_entry(self):
         # The entry is found by its file's name, or by the class it states the window has.
         with open(MENU_ENTRY) as entry:
