@@ -108,7 +108,13 @@ class ShortScreenTest(GameTest):
             self.assertGreater(frame_top, 0, "openbox's title bar")
         # The largest square that fits, title bar and all, inside the screen.
         self.assertEqual(width, height)
-        self.assertEqual(height, self.screen[1] - frame_top - frame_bottom)
+        if WINE:
+            # SDL on Windows reckons the frame by Windows' metrics (wine's caption and borders), which then
+            # become openbox's frame: a few pixels apart.
+            self.assertLessEqual(height, self.screen[1] - frame_top - frame_bottom)
+            self.assertGreaterEqual(height, self.screen[1] - frame_top - frame_bottom - 8)
+        else:
+            self.assertEqual(height, self.screen[1] - frame_top - frame_bottom)
         self.assertGreaterEqual(top - frame_top, 0)
         self.assertLessEqual(top + height + frame_bottom, self.screen[1])
         self.assertGreaterEqual(left - frame_left, 0)
