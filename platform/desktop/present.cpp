@@ -87,7 +87,13 @@ void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
     }
     else
     {
-        SDL_BlitScaled(present.source, nullptr, target, nullptr); // a window of another layout: all of it
+        // A window of another pixel layout: SDL converts as it stretches the picture pixels the area shows.
+        const int x0 = PictureCoordinate(area.x, target->w, present.source->w);
+        const int y0 = PictureCoordinate(area.y, target->h, present.source->h);
+        const int x1 = PictureCoordinate(area.x + area.w - 1, target->w, present.source->w) + 1;
+        const int y1 = PictureCoordinate(area.y + area.h - 1, target->h, present.source->h) + 1;
+        SDL_Rect from = {x0, y0, x1 - x0, y1 - y0};
+        SDL_BlitScaled(present.source, &from, target, &area);
     }
 }
 
