@@ -18,7 +18,7 @@ bench_dir="${KORVANDEL_BENCH_DIR:-$script_dir}"
 # The Xvfb the fresh-system checks use too: copied beside this script in the build tree.
 xvfb_library="$script_dir/xvfb-window.sh"
 [ -f "$xvfb_library" ] || xvfb_library="$script_dir/../scripts/lib/xvfb-window.sh"
-# shellcheck source=../scripts/lib/xvfb-window.sh
+# shellcheck source=SCRIPTDIR/../scripts/lib/xvfb-window.sh
 source "$xvfb_library"
 smoke=0
 raylib_dir=""
