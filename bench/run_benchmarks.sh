@@ -13,7 +13,13 @@
 # Exit status: 0 when every benchmark ran, 1 if one failed or crashed. Figures are never judged here.
 set -uo pipefail
 
-bench_dir="${KORVANDEL_BENCH_DIR:-$(cd "$(dirname "$0")" && pwd)}"
+script_dir="$(cd "$(dirname "$0")" && pwd)"
+bench_dir="${KORVANDEL_BENCH_DIR:-$script_dir}"
+# The Xvfb the fresh-system checks use too: copied beside this script in the build tree.
+xvfb_library="$script_dir/xvfb-window.sh"
+[ -f "$xvfb_library" ] || xvfb_library="$script_dir/../scripts/lib/xvfb-window.sh"
+# shellcheck source=SCRIPTDIR/../scripts/lib/xvfb-window.sh
+source "$xvfb_library"
 smoke=0
 raylib_dir=""
 while [ $# -gt 0 ]; do
@@ -63,13 +69,9 @@ startup_args=(--runs "$startup_runs")
 
 failed=0
 work="$(mktemp -d)"
-xvfb_pid=""
 # Stops our Xvfb, by its own process id, and removes the scratch folder.
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -119,9 +121,9 @@ run_keeping() {
 run_in_window() {
     local name="$1" dir="$2"
     local before after
-    before="$(cpu_ticks "$xvfb_pid")"
+    before="$(cpu_ticks "$XVFB_PID")"
     run_keeping "$work/$name.pacing" "$dir/pacing" "${pacing_args[@]}"
-    after="$(cpu_ticks "$xvfb_pid")"
+    after="$(cpu_ticks "$XVFB_PID")"
     # What showing the frames cost the X server, which the pacing figures above do not include.
     awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v n="$frames" \
         'BEGIN { printf "%.3f\n", 1000 * t / hz / n }' >"$work/$name.xvfb"
@@ -166,7 +168,7 @@ side_by_side() {
         builds+=(raylib)
         header+=("raylib 4.5")
     fi
-    local fps=() interval=() cpu=() xvfb=() memory=() startup=() latency=() name pacing
+    local fps=() interval=() cpu=() xvfb=() memory=() startup_memory=() startup=() latency=() name pacing
     for name in "${builds[@]}"; do
         pacing="$work/$name.pacing"
         fps+=("$(figure "$pacing" "achieved fps" 3)")
@@ -174,6 +176,7 @@ side_by_side() {
         cpu+=("$(figure "$pacing" "cpu per frame" 5) ($(figure "$pacing" "cpu per frame" 11))")
         xvfb+=("$(cat "$work/$name.xvfb" 2>/dev/null || echo -)")
         memory+=("$(figure "$pacing" "peak memory" 4)")
+        startup_memory+=("$(figure "$work/$name.startup" "peak memory" 7)")
         startup+=("$(figures "$work/$name.startup" "first frame" 5 7 9)")
         latency+=("$(latency_figures "$name")")
     done
@@ -184,6 +187,7 @@ side_by_side() {
     row "cpu per frame, game process (ms)" "${cpu[@]}"
     row "cpu per frame, Xvfb or sway (ms)" "${xvfb[@]}"
     row "peak memory while playing (MiB)" "${memory[@]}"
+    row "peak memory to the first frame (MiB)" "${startup_memory[@]}"
     row "start-up min / median / max (ms)" "${startup[@]}"
     row "input-to-picture latency mean / p99 (ms)" "${latency[@]}"
 }
@@ -243,18 +247,8 @@ else
     echo "-- game_logic was not built (Google Benchmark missing); skipped"
 fi
 
-# An X server of our own on a free display: Xvfb writes the number it took once it is ready.
-if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-fi
-if [ -s "$work/display" ]; then
-    export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# An X server of our own on a free display.
+if command -v Xvfb >/dev/null && xvfb_start "$work"; then
     echo "-- Xvfb on $DISPLAY, audio: SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
     echo
     run_in_window builtin "$bench_dir"

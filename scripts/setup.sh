@@ -9,6 +9,7 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev l
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
+test_packages+=(openbox) # a window manager's title bar, for the window on a short screen
 # The tests on Wayland: headless sway, screenshots (grim), keys (wtype), and the virtual-pointer client built
 # with wayland-scanner against wayland-client.
 test_packages+=(sway grim wtype libwayland-dev libwayland-bin)

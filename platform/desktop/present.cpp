@@ -5,17 +5,21 @@
 // rectangle copies into the window's shared-memory surface. The blinking recording mark is drawn onto the
 // window surface after the picture, so it is seen but never recorded.
 //
-// The window is meant to keep the picture's size, but a window manager that ignores the size hints (or a
-// user's tool) can resize it to anything. The picture then stays at its own size at the window's top-left:
-// what falls outside the window is cut off, and whatever of the window lies beyond the picture is black.
+// The window has the picture's size, or is smaller on a screen too short for it (window_fit.h): then the
+// picture is shown scaled to fill it (picture_scale.h), each changed rectangle sent as the window pixels
+// that show it. A window manager that ignores the size hints (or a user's tool) can resize it to anything
+// else: the picture then stays at its own size at the window's top-left, what falls outside the window is
+// cut off, and whatever of the window lies beyond the picture is black.
 // Every rectangle sent to the window is clipped to its current surface, which SDL makes anew after a size
 // change, so nothing ever reaches past the window's real size.
 
 #include "present.h"
 #include "picture.h"
+#include "picture_scale.h"
 #include "raylib.h"
 #include "recording.h"
 #include "wayland_present.h"
+#include "window_fit.h"
 
 #include <cstdlib>
 
@@ -53,9 +57,65 @@ SDL_Rect ClipToSurface(SDL_Rect rect, int w, int h)
     return SDL_Rect{x0, y0, SDL_max(x1 - x0, 0), SDL_max(y1 - y0, 0)};
 }
 
+// Whether the target shows the picture scaled.
+bool Scaled(const SDL_Surface *target)
+{
+    return ShowsScaled(target->w, target->h);
+}
+
+// Whether the surface holds the picture's own pixel layout, 0x00RRGGBB in 32 bits.
+bool PictureLayout(const SDL_Surface *surface)
+{
+    const SDL_PixelFormat *format = surface->format;
+    return format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 &&
+           format->Bmask == 0xFF;
+}
+
+// Brings `area` of the target (window coordinates, inside it) up to date with the picture: copied, or
+// scaled where the window is smaller than the picture.
+void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
+{
+    if (!Scaled(target))
+    {
+        SDL_Rect where = area;
+        SDL_BlitSurface(present.source, &area, target, &where);
+    }
+    else if (PictureLayout(target))
+    {
+        ScalePictureInto(GetPictureView(), (uint32_t *)target->pixels, target->pitch / 4, target->w,
+                         target->h, PictureRect{area.x, area.y, area.w, area.h});
+    }
+    else
+    {
+        // A window of another pixel layout: SDL converts as it stretches the picture pixels the area shows.
+        const int x0 = PictureCoordinate(area.x, target->w, present.source->w);
+        const int y0 = PictureCoordinate(area.y, target->h, present.source->h);
+        const int x1 = PictureCoordinate(area.x + area.w - 1, target->w, present.source->w) + 1;
+        const int y1 = PictureCoordinate(area.y + area.h - 1, target->h, present.source->h) + 1;
+        SDL_Rect from = {x0, y0, x1 - x0, y1 - y0};
+        SDL_BlitScaled(present.source, &from, target, &area);
+    }
+}
+
+// The window rectangle to send for a changed picture rectangle, clipped to the target.
+SDL_Rect WindowRectOf(const PictureRect &changed, const SDL_Surface *target)
+{
+    if (Scaled(target))
+    {
+        const PictureRect shown =
+            WindowRectShowing(changed, target->w, target->h, present.source->w, present.source->h);
+        return SDL_Rect{shown.x, shown.y, shown.w, shown.h};
+    }
+    return ClipToSurface(SDL_Rect{changed.x, changed.y, changed.w, changed.h}, target->w, target->h);
+}
+
 // Blackens the window beyond the picture and adds those strips to `rects`; returns how many it added.
 int ClearOutsidePicture(SDL_Surface *target, SDL_Rect *rects)
 {
+    if (Scaled(target))
+    {
+        return 0; // the picture fills the window
+    }
     const int pictureW = present.source->w;
     const int pictureH = present.source->h;
     const SDL_Rect strips[OUTSIDE_RECTS] = {
@@ -119,8 +179,7 @@ int ShowRecordingMark(SDL_Surface *target, int count)
     }
     else
     {
-        SDL_Rect where = area;
-        SDL_BlitSurface(present.source, &area, target, &where);
+        ShowPictureArea(target, area);
     }
     present.markShown = lit;
     present.rects[count] = area;
@@ -149,7 +208,12 @@ bool InitPresent(SDL_Window *window)
     if (view.pixels != nullptr && IsWaylandWindow(window))
     {
         present.wayland = InitWaylandPresent(window);
-        if (!present.wayland)
+        if (present.wayland)
+        {
+            TraceLog(LOG_INFO, "DISPLAY: Presenting through Wayland shared-memory buffers%s",
+                     (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0 ? " (SDL loaded OpenGL too)" : "");
+        }
+        else
         {
             // SDL's Wayland driver has no framebuffer of its own: only its OpenGL one is left. The hint is
             // read at the first SDL_GetWindowSurface, just below.
@@ -223,15 +287,13 @@ void PresentPicture(SDL_Window *window)
     const int changedCount = TakeChangedRects(PRESENT_READER, &changed);
     for (int i = 0; i < changedCount; ++i)
     {
-        SDL_Rect from = ClipToSurface(SDL_Rect{changed[i].x, changed[i].y, changed[i].w, changed[i].h},
-                                      target->w, target->h);
-        if (from.w == 0 || from.h == 0)
+        const SDL_Rect area = WindowRectOf(changed[i], target);
+        if (area.w == 0 || area.h == 0)
         {
-            continue; // wholly outside a window smaller than the picture
+            continue; // wholly outside the window
         }
-        SDL_Rect where = from;
-        SDL_BlitSurface(present.source, &from, target, &where);
-        present.rects[count++] = from;
+        ShowPictureArea(target, area);
+        present.rects[count++] = area;
     }
     const int shown = ShowRecordingMark(target, count);
     if (shown > 0)

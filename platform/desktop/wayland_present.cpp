@@ -11,8 +11,11 @@
 
 #include "wayland_present.h"
 #include "buffer_tiles.h"
+#include "picture_scale.h"
+#include "window_fit.h"
 
 #include <SDL_syswm.h>
+#include <SDL_vulkan.h>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
@@ -48,7 +51,7 @@ struct WaylandPresent
     Buffer buffers[BUFFERS];
     int acquired; // the buffer being written, or -1
     BufferTiles tiles;
-    int width;
+    int width; // the window's size: the picture's, or smaller and the picture scaled into it
     int height;
     bool damageBuffer; // the surface knows damage_buffer (version 4), else damage in surface units
 };
@@ -110,9 +113,14 @@ bool MakeBuffers(void)
     return InitBufferTiles(&wayland.tiles, wayland.width, wayland.height, BUFFERS);
 }
 
-// Copies the picture's pixels in the rectangle into the buffer.
+// Brings the buffer's pixels in the rectangle (buffer coordinates) up to date with the picture.
 void CopyFromPicture(const Buffer &buffer, const PictureView &view, const PictureRect &rect)
 {
+    if (ShowsScaled(wayland.width, wayland.height))
+    {
+        ScalePictureInto(view, buffer.pixels, wayland.width, wayland.width, wayland.height, rect);
+        return;
+    }
     for (int row = rect.y; row < rect.y + rect.h; ++row)
     {
         memcpy(buffer.pixels + (size_t)row * (size_t)wayland.width + rect.x,
@@ -147,8 +155,13 @@ bool InitWaylandPresent(SDL_Window *window)
     wayland.surface = info.info.wl.surface;
     wayland.fd = -1;
     wayland.acquired = -1;
-    wayland.width = view.width;
-    wayland.height = view.height;
+    SDL_GetWindowSize(window, &wayland.width, &wayland.height);
+    // The picture at its own size where the window is as large; a larger window shows it at the top-left.
+    if (!ShowsScaled(wayland.width, wayland.height))
+    {
+        wayland.width = view.width;
+        wayland.height = view.height;
+    }
     wayland.damageBuffer =
         wl_proxy_get_version((wl_proxy *)wayland.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     wayland.queue = wl_display_create_queue(wayland.display);
@@ -229,9 +242,14 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count)
     {
         return nullptr;
     }
+    const PictureView view = GetPictureView();
     for (int i = 0; i < count; ++i)
     {
-        NoteTilesChanged(&wayland.tiles, changed[i].x, changed[i].y, changed[i].w, changed[i].h);
+        const PictureRect shown =
+            ShowsScaled(wayland.width, wayland.height)
+                ? WindowRectShowing(changed[i], wayland.width, wayland.height, view.width, view.height)
+                : changed[i];
+        NoteTilesChanged(&wayland.tiles, shown.x, shown.y, shown.w, shown.h);
     }
     wl_display_dispatch_queue_pending(wayland.display, wayland.queue); // the releases SDL's pump read
     wayland.acquired = -1;
@@ -247,7 +265,6 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count)
         return nullptr; // all on screen or being read: this frame's changes wait in the tiles
     }
     Buffer &buffer = wayland.buffers[wayland.acquired];
-    const PictureView view = GetPictureView();
     const PictureRect *stale = nullptr;
     const int staleCount = TakeStaleRects(&wayland.tiles, wayland.acquired, &stale);
     for (int i = 0; i < staleCount; ++i)
@@ -293,4 +310,89 @@ void CommitWaylandBuffer(const SDL_Rect *drawn, int count)
         wl_display_flush(wayland.display);
     }
     wayland.acquired = -1;
+}
+
+//----------------------------------------------------------------------------------------------------------
+// A Wayland window without OpenGL
+//----------------------------------------------------------------------------------------------------------
+// SDL 2.26's Wayland driver makes every window that is not a Vulkan one an OpenGL one: it loads and starts
+// EGL, and with it Mesa (with no GPU its software renderer, tens of MiB), for a window whose picture goes
+// through wl_shm. A Vulkan window it leaves alone, so ours is made one. SDL only checks, as it makes the
+// window, that a Vulkan loader is there and offers the surface extensions; the loader it is given is the
+// program itself (dlopen takes "" as the program), where SDL finds the one function below. SDL also looks
+// for the name with a leading underscore, which keeps the real loader's name free. Nothing else of Vulkan is
+// ever asked for: the game makes no Vulkan instance.
+
+namespace
+{
+
+using VulkanFunction = void (*)(void);
+
+struct VulkanExtension // VkExtensionProperties
+{
+    char extensionName[256];
+    uint32_t specVersion;
+};
+
+constexpr int32_t VULKAN_SUCCESS = 0;
+constexpr int32_t VULKAN_INCOMPLETE = 5;
+constexpr int32_t VULKAN_LAYER_NOT_PRESENT = -6;
+const char *const SURFACE_EXTENSIONS[] = {"VK_KHR_surface", "VK_KHR_wayland_surface"};
+constexpr uint32_t SURFACE_EXTENSION_COUNT = sizeof SURFACE_EXTENSIONS / sizeof SURFACE_EXTENSIONS[0];
+
+// vkEnumerateInstanceExtensionProperties, answering with the surface extensions SDL looks for.
+int32_t EnumerateSurfaceExtensions(const char *layer, uint32_t *count, VulkanExtension *extensions)
+{
+    if (layer != nullptr)
+    {
+        return VULKAN_LAYER_NOT_PRESENT;
+    }
+    if (extensions == nullptr)
+    {
+        *count = SURFACE_EXTENSION_COUNT;
+        return VULKAN_SUCCESS;
+    }
+    const uint32_t written = SDL_min(*count, SURFACE_EXTENSION_COUNT);
+    for (uint32_t i = 0; i < written; ++i)
+    {
+        memset(&extensions[i], 0, sizeof extensions[i]);
+        SDL_strlcpy(extensions[i].extensionName, SURFACE_EXTENSIONS[i], sizeof extensions[i].extensionName);
+        extensions[i].specVersion = 1;
+    }
+    *count = written;
+    return written < SURFACE_EXTENSION_COUNT ? VULKAN_INCOMPLETE : VULKAN_SUCCESS;
+}
+
+} // namespace
+
+// The Vulkan loader's vkGetInstanceProcAddr, as far as SDL asks it before making a Vulkan window.
+extern "C" __attribute__((visibility("default"))) VulkanFunction _vkGetInstanceProcAddr(void *,
+                                                                                        const char *name)
+{
+    if (name != nullptr && strcmp(name, "vkEnumerateInstanceExtensionProperties") == 0)
+    {
+        return (VulkanFunction)EnumerateSurfaceExtensions;
+    }
+    return nullptr;
+}
+
+// SDL_WINDOW_VULKAN on Wayland, with the program standing in as the loader; 0 elsewhere, or where SDL
+// refuses it (an SDL without Vulkan): the window is then SDL's OpenGL one, as before.
+Uint32 WindowFlagsWithoutOpenGL(void)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || strcmp(driver, "wayland") != 0 || SDL_Vulkan_LoadLibrary("") != 0)
+    {
+        return 0;
+    }
+    return SDL_WINDOW_VULKAN;
+}
+
+// Lets go of what WindowFlagsWithoutOpenGL took, once the window holds its own.
+void ReleaseWindowFlags(Uint32 flags)
+{
+    if ((flags & SDL_WINDOW_VULKAN) != 0)
+    {
+        SDL_Vulkan_UnloadLibrary();
+    }
 }

@@ -33,6 +33,12 @@ void CommitWaylandBuffer(const SDL_Rect *drawn, int count);
 // Whether the window's driver is SDL's Wayland one.
 bool IsWaylandWindow(SDL_Window *window);
 
+// Flags for SDL_CreateWindow that keep SDL from loading OpenGL for a Wayland window (the picture needs none
+// on the shared-memory path, and the OpenGL fallback makes the window an OpenGL one itself); 0 where SDL's
+// video is not Wayland's. ReleaseWindowFlags once the window is made (or failed).
+Uint32 WindowFlagsWithoutOpenGL(void);
+void ReleaseWindowFlags(Uint32 flags);
+
 #else
 
 inline bool InitWaylandPresent(SDL_Window *)
@@ -49,6 +55,11 @@ inline bool IsWaylandWindow(SDL_Window *)
 {
     return false;
 }
+inline Uint32 WindowFlagsWithoutOpenGL(void)
+{
+    return 0;
+}
+inline void ReleaseWindowFlags(Uint32) {}
 
 #endif
 

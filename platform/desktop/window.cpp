@@ -13,6 +13,9 @@
 #include "recording.h"
 #include "screenshot.h"
 #include "system.h"
+#include "wayland_present.h"
+#include "window_fit.h"
+#include "window_identity.h"
 
 #include "raylib.h"
 
@@ -149,7 +152,7 @@ int KeepLatestMotion(void *, SDL_Event *event)
     {
         return 1;
     }
-    window.mouse = Vector2{(float)event->motion.x, (float)event->motion.y};
+    window.mouse = PicturePointAt(window.window, event->motion.x, event->motion.y);
     window.moved = true;
     return 0;
 }
@@ -210,6 +213,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // SIGINT and SIGTERM are the layer's (CatchEndingSignals)
     char why[256];
     PreferReachableVideoDrivers();
+    NameWindowsAfterMenuEntry();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
@@ -223,8 +227,17 @@ bool OpenBackendWindow(int width, int height, const char *title)
         WarnNoDisplay();
         return RefuseWindow(nullptr);
     }
-    SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_SHOWN);
+    const WindowSize first = FirstWindowSize(width, height);
+    const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
+    SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.w,
+                                          first.h, SDL_WINDOW_SHOWN | withoutOpenGL);
+    ReleaseWindowFlags(withoutOpenGL);
+    WindowSize shown = {width, height};
+    if (opened != nullptr)
+    {
+        shown = FitWindowToScreen(opened, width, height);
+        SetGameIcon(opened);
+    }
     if (opened == nullptr || !InitPresent(opened))
     {
         SDL_snprintf(why, sizeof why, "SDL: %s", SDL_GetError());
@@ -241,6 +254,12 @@ bool OpenBackendWindow(int width, int height, const char *title)
     WatchDisplayConnection(opened, FinishRecordingNow);
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
+    if (shown.w != width || shown.h != height)
+    {
+        TraceLog(LOG_INFO,
+                 "DISPLAY: The screen is too small for it: the window is %d x %d, the picture scaled",
+                 shown.w, shown.h);
+    }
     return true;
 }
 

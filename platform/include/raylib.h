@@ -122,7 +122,12 @@ void TraceLog(int logLevel, const char *text, ...);
 //----------------------------------------------------------------------------------------------------------
 
 // Opens a window of width x height pixels with the given title: centred on the screen, not resizable,
-// no vertical sync, no multisampling. Seeds GetRandomValue from the clock. If no display can be reached, or
+// no vertical sync, no multisampling. Where the screen's usable area, less a window manager's frame, is
+// smaller, the window is the largest of the same proportions that fits, centred there, and shows the
+// picture scaled (each window pixel the picture pixel nearest its centre); the pointer's position is taken
+// back to the picture pixel shown under it, and everything else (GetScreenWidth, screenshots, recordings)
+// keeps width x height. On Linux the window's X11 class and Wayland app_id are org.korvandel.vivazod, the
+// menu entry's id, and it carries the game's icon (on X11; on Wayland the desktop takes the entry's). Seeds GetRandomValue from the clock. If no display can be reached, or
 // the window or what draws into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so
 // exit status 1, nothing after it runs). SDL's invisible offscreen and dummy video drivers are used only
 // when SDL_VIDEODRIVER names them, never as a fallback. Before anything else it opens /dev/null on each of
@@ -145,9 +150,10 @@ void CloseWindow(void);
 // True when no window is open.
 bool WindowShouldClose(void);
 
-// The window's size in pixels, as given to InitWindow. A window resized from outside anyway (by a window
-// manager that ignores its fixed size) keeps these: the picture stays this size at the window's top-left,
-// cut off by a smaller window, black beyond it in a larger one.
+// The window's size in pixels, as given to InitWindow, also where the window is smaller on a short screen.
+// A window resized from outside anyway (by a window manager that ignores its fixed size) keeps these: the
+// picture stays this size at the window's top-left, cut off by a smaller window, black beyond it in a
+// larger one.
 int GetScreenWidth(void);
 int GetScreenHeight(void);
 

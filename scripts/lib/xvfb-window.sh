@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# An Xvfb of this machine for the fresh-system checks, and the game's window on it. A library: source this
-# file (bash), then:
+# An Xvfb of this machine for the fresh-system checks and the benchmarks, and the game's window on it. A
+# library: source this file (bash), then:
 #   xvfb_start FOLDER          starts Xvfb on a display it picks itself (-displayfd, so never one in use),
 #                              its log in FOLDER, and exports DISPLAY
 #   window_wait PID SECONDS    waits for a window titled exactly "Korvandel vIvazod" and sets WINDOW; fails

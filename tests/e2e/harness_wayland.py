@@ -26,11 +26,11 @@ import time
 USER_PREFIX = "korvandel-sway-"
 SWAY_CONFIG = """\
 xwayland disable
-output * resolution 1024x1024 position 0 0
+output * resolution %(output)s position 0 0
 default_border none
 default_floating_border none
 # A headless output draws the cursor into the picture grim reads: a blank one hides no pixel.
-seat * xcursor_theme %s 24
+seat * xcursor_theme %(cursor_theme)s 24
 for_window [app_id=".*"] floating enable
 """
 BLANK_CURSOR_THEME = "korvandel-blank"
@@ -40,7 +40,8 @@ CURSOR_NAMES = ("default", "left_ptr", "text", "xterm", "pointer", "hand2")
 class SwaySession:
     """Headless sway as an ordinary user, with an optional virtual-pointer client; stop() undoes it all."""
 
-    def __init__(self, pointer_client=None):
+    def __init__(self, pointer_client=None, output=(1024, 1024)):
+        self.output = "%dx%d" % output
         self.user = None  # (name, uid) of the user we made, or None
         self.folder = None
         self.sway = None
@@ -57,7 +58,7 @@ class SwaySession:
         self.folder = tempfile.mkdtemp(prefix="korvandel-sway-")  # 0700, ours
         # Written while the folder is still ours alone: nothing of the new user's can swap a file for a link.
         with open(os.path.join(self.folder, "config"), "w") as config:
-            config.write(SWAY_CONFIG % BLANK_CURSOR_THEME)
+            config.write(SWAY_CONFIG % dict(output=self.output, cursor_theme=BLANK_CURSOR_THEME))
         cursors = write_blank_cursor_theme(self.folder)
         self.sway_log = open(os.path.join(self.folder, "sway.log"), "w")
         as_user = {}
@@ -225,7 +226,7 @@ def mode_game_test(base):
         def start_display(self):
             pointer = os.environ.get("KORVANDEL_VIRTUAL_POINTER")
             self.assertTrue(pointer, "KORVANDEL_VIRTUAL_POINTER names the virtual-pointer client")
-            self.session = SwaySession(pointer)
+            self.session = SwaySession(pointer, output=self.screen)
             self.addCleanup(self.session.stop)
             # Only this sway: never a developer's own desktop, X or Wayland.
             self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

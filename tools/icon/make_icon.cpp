@@ -1,7 +1,9 @@
 // make_icon: draws the game's icon, the blue disc on the green field with red hazards flying in from the
-// edges, into a square PNG of the given size.
+// edges, into a square PNG of the given size, or into a C initialiser of its RGBA bytes that the game's
+// window carries as its icon.
 //
 //   make_icon SIZE OUTPUT.png
+//   make_icon SIZE OUTPUT.inc
 //
 // The picture is described once in units of the icon's side, so every size shows the same scene; each
 // pixel is the average of a grid of samples, which keeps the edges smooth down to 16 pixels. Outside the
@@ -133,12 +135,37 @@ static bool WritePng(const char *path, int size)
     return true;
 }
 
+// Writes the first size by size pixels as a C initialiser list of RGBA bytes; false if it cannot be written.
+static bool WriteInitializer(const char *path, int size)
+{
+    FILE *out = fopen(path, "w");
+    if (out == nullptr)
+    {
+        perror(path);
+        return false;
+    }
+    fprintf(out, "// Drawn by tools/icon/make_icon: %d x %d RGBA pixels.\n", size, size);
+    for (int i = 0; i < size * size * 4; i++)
+    {
+        fprintf(out, "%d,%s", pixels[i], i % 16 == 15 ? "\n" : "");
+    }
+    return fclose(out) == 0;
+}
+
+// Whether the name ends with the suffix.
+static bool EndsWith(const char *name, const char *suffix)
+{
+    size_t length = strlen(name);
+    size_t suffixLength = strlen(suffix);
+    return length >= suffixLength && strcmp(name + length - suffixLength, suffix) == 0;
+}
+
 int main(int argc, char **argv)
 {
     int size = argc == 3 ? atoi(argv[1]) : 0;
     if (size < 1 || size > MAX_SIZE)
     {
-        fprintf(stderr, "usage: make_icon SIZE OUTPUT.png  (SIZE from 1 to %d)\n", MAX_SIZE);
+        fprintf(stderr, "usage: make_icon SIZE OUTPUT.png|OUTPUT.inc  (SIZE from 1 to %d)\n", MAX_SIZE);
         return 2;
     }
     for (int py = 0; py < size; py++)
@@ -148,5 +175,6 @@ int main(int argc, char **argv)
             ShadePixel(size, px, py, &pixels[(py * size + px) * 4]);
         }
     }
-    return WritePng(argv[2], size) ? 0 : 1;
+    bool written = EndsWith(argv[2], ".inc") ? WriteInitializer(argv[2], size) : WritePng(argv[2], size);
+    return written ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 """What only our layer promises on Wayland: it opens there natively wherever SDL picks Wayland, and stays on
-X11 where SDL picks X11; the picture goes through shared-memory buffers of its own, and where those cannot
-be made (here: a file-size limit below the buffers' size), one INFO line says so and the game still shows,
-through SDL's OpenGL framebuffer."""
+X11 where SDL picks X11; the picture goes through shared-memory buffers of its own, with no OpenGL loaded,
+and where those cannot be made (here: a file-size limit below the buffers' size), one INFO line says so and
+the game still shows, through SDL's OpenGL framebuffer. The log says which way the picture goes."""
 
 import os
 import re
@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 from harness import PLAYER, GameTest, main  # noqa: E402
 
 FALLBACK_LINE = "INFO: DISPLAY: No Wayland shared-memory buffers, presenting through OpenGL"
+SHARED_MEMORY_LINE = "INFO: DISPLAY: Presenting through Wayland shared-memory buffers\n"
+OPENGL_LIBRARIES = re.compile(r"/(libEGL|libGL|libgallium|\w+_dri\.so|libLLVM)[^/]*$", re.M)
 # Our three 800x800 buffers share one 7.5 MiB file; Mesa's software OpenGL makes a file per 2.4 MiB frame.
 FILE_SIZE_LIMIT = 4 << 20
 
@@ -41,9 +43,14 @@ class WaylandPresentTest(GameTest):
                 self.start_game(music=False)
                 self.move_mouse(250, 550)
                 self.wait_for(lambda p: p.pixel(250, 550) == PLAYER, 10, "the disc at the cursor")
+                # Shared memory needs no OpenGL: neither EGL nor Mesa is loaded for it.
+                with open("/proc/%d/maps" % self.game.pid) as maps:
+                    loaded = sorted(set(OPENGL_LIBRARIES.findall(maps.read())))
+                self.assertEqual(bool(loaded), fallback, loaded)
                 self.key("Escape")
                 self.assertEqual(self.wait_exit(), 0)
                 self.assertEqual(self.log().count(FALLBACK_LINE), 1 if fallback else 0, self.log())
+                self.assertEqual(self.log().count(SHARED_MEMORY_LINE), 0 if fallback else 1, self.log())
 
     def test_the_driver_is_the_one_sdl_picks(self):
         # SDL tries X11 first, then Wayland, unless SDL_VIDEODRIVER names one.
