@@ -1,5 +1,5 @@
 // high_score.cpp: the rules of the high-score file. The file is opened and closed within each call, never
-// held open; what the machine does underneath is score_file.h's.
+// held open; what the machine does underneath is score_file/score_file.h's.
 //
 // Reading: an optional UTF-8 byte-order mark (an encoding mark some editors write, not content), blanks,
 // an optional sign and digits; whatever follows is ignored. A number beyond 32 bits saturates, so no game
@@ -24,7 +24,7 @@
 
 #include "high_score.h"
 
-#include "score_file.h"
+#include "score_file/score_file.h"
 
 #include <stdio.h>
 

@@ -1,4 +1,4 @@
-// score_file_posix.cpp: the high score's file operations on Linux and other POSIX systems (the web's
+// score_file/posix.cpp: the high score's file operations on Linux and other POSIX systems (the web's
 // emscripten among them).
 //
 // Locks are flock locks on the file itself, taken without blocking and tried again for a bounded time, so

@@ -1,4 +1,4 @@
-// score_file_windows.cpp: the high score's file operations on Windows.
+// score_file/windows.cpp: the high score's file operations on Windows.
 //
 // Windows refuses to put a file in the place of one that is open, by anyone, whatever the sharing (wine
 // too), so hs.txt is never held open across a save: opening only looks at it (and notes which file it is),
