@@ -42,20 +42,15 @@ static GameState FullRingState(void)
         hazard.speed = LAYOUT_SPEED;
         hazard.active = 1;
     }
-    state.lastSpawnSlot = MAX_HAZARDS - 1;
+    state.nextSlot = MAX_HAZARDS - 1;
     return state;
 }
 
-// The player never clicks: the rules ask only while Waiting, and a hit ends the layout's test anyway.
-static bool NeverPressed(void)
-{
-    return false;
-}
-
 // One frame's rules, exactly as the game runs them, without music or drawing; true if the player was hit.
+// The player never clicks: only a Waiting frame looks at the button.
 static bool LogicFrame(GameState *state)
 {
-    return UpdateGame(state, FrameInput{PLAYER_POSITION, NeverPressed});
+    return UpdateGame(state, PlayerInput{PLAYER_POSITION, false});
 }
 
 // Runs RESET_FRAMES whole logic frames from the layout and tells whether every slot stayed in flight and
