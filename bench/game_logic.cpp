@@ -3,7 +3,7 @@
 // The ring is laid out as a circle of hazards around a player in the middle of the field, each flying along
 // the tangent of the circle, so for a good many frames none leaves the field (which would free its slot)
 // and none comes near the player (which would end the test early). Every RESET_FRAMES frames the state is
-// copied back from that layout; the copy is part of the timed loop and costs a few nanoseconds per frame.
+// copied back from that layout (RunFromLayout, which every benchmark runs through).
 // No window is opened: GetScreenWidth and GetScreenHeight then give 0, so spawns sit on the top-left
 // corner's edges, which changes nothing in what a spawn computes.
 
@@ -19,6 +19,7 @@ static constexpr float RING_RADIUS_MIN = 250.0f; // the layout's circles lie thi
 static constexpr float RING_RADIUS_STEP = 20.0f; // five circles, 250 to 330 pixels out
 static constexpr float LAYOUT_SPEED = 2.0f;      // pixels per frame for the laid-out hazards
 static constexpr int RESET_FRAMES = 64;          // 128 pixels along a tangent: still well inside the field
+static constexpr int DIFFICULTY_FRAMES = 65536; // 273 s past MID_GAME_FRAME: speed and points stay below caps
 static constexpr int32_t MID_GAME_FRAME = 21600; // 90 s in: a spawn every 10 frames, hazards at 1.7 px/frame
 
 // A game 90 seconds in, with all 200 slots in flight on circles around the player.
@@ -86,8 +87,9 @@ static bool CheckLayout(benchmark::State &bench)
     return false;
 }
 
-// The difficulty schedule for one frame.
-static void BM_UpdateDifficulty(benchmark::State &bench)
+// Runs one benchmark: `step` on the laid-out state once per iteration, the state copied back from the layout
+// every `framesPerLayout` iterations (the copy is timed too, and costs a few nanoseconds a frame at most).
+template <typename Step> static void RunFromLayout(benchmark::State &bench, int framesPerLayout, Step step)
 {
     if (!CheckLayout(bench))
     {
@@ -98,94 +100,60 @@ static void BM_UpdateDifficulty(benchmark::State &bench)
     int frames = 0;
     for (auto _ : bench)
     {
-        UpdateDifficulty(&state);
+        step(&state);
         benchmark::DoNotOptimize(state);
-        if (++frames == RESET_FRAMES)
+        if (++frames == framesPerLayout)
         {
             frames = 0;
-            state.frameCount = start.frameCount;
+            state = start;
         }
     }
+}
+
+// The difficulty schedule for one frame. It moves nothing, so the layout is put back only before the
+// frame count could leave the schedule's mid-game stretch (the interval at its least, the speed and the
+// points below their caps).
+static void BM_UpdateDifficulty(benchmark::State &bench)
+{
+    RunFromLayout(bench, DIFFICULTY_FRAMES, [](GameState *state) { UpdateDifficulty(state); });
 }
 BENCHMARK(BM_UpdateDifficulty);
 
 // One spawn: the random edge and position, and the aim at the player.
 static void BM_SpawnHazard(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    GameState state = FullRingState();
-    for (auto _ : bench)
-    {
-        SpawnHazard(&state);
-        benchmark::DoNotOptimize(state);
-    }
+    RunFromLayout(bench, RESET_FRAMES, [](GameState *state) { SpawnHazard(state); });
 }
 BENCHMARK(BM_SpawnHazard);
 
 // One step of all 200 hazards.
 static void BM_MoveHazards(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    const GameState start = FullRingState();
-    GameState state = start;
-    int frames = 0;
-    for (auto _ : bench)
-    {
-        MoveHazards(&state);
-        benchmark::DoNotOptimize(state);
-        if (++frames == RESET_FRAMES)
-        {
-            frames = 0;
-            state = start;
-        }
-    }
+    RunFromLayout(bench, RESET_FRAMES, [](GameState *state) { MoveHazards(state); });
 }
 BENCHMARK(BM_MoveHazards);
 
 // The hit test against all 200 hazards, none touching: the full scan.
 static void BM_PlayerHit(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    GameState state = FullRingState();
-    for (auto _ : bench)
-    {
-        benchmark::DoNotOptimize(state);
-        bool hit = PlayerHit(&state);
-        benchmark::DoNotOptimize(hit);
-    }
+    RunFromLayout(bench, RESET_FRAMES,
+                  [](GameState *state)
+                  {
+                      bool hit = PlayerHit(state);
+                      benchmark::DoNotOptimize(hit);
+                  });
 }
 BENCHMARK(BM_PlayerHit);
 
 // A whole frame's logic: difficulty, the cursor, the spawn when one is due, the move and the hit test.
 static void BM_LogicFrame(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    const GameState start = FullRingState();
-    GameState state = start;
-    int frames = 0;
-    for (auto _ : bench)
-    {
-        bool hit = LogicFrame(&state);
-        benchmark::DoNotOptimize(hit);
-        benchmark::DoNotOptimize(state);
-        if (++frames == RESET_FRAMES)
-        {
-            frames = 0;
-            state = start;
-        }
-    }
+    RunFromLayout(bench, RESET_FRAMES,
+                  [](GameState *state)
+                  {
+                      bool hit = LogicFrame(state);
+                      benchmark::DoNotOptimize(hit);
+                  });
 }
 BENCHMARK(BM_LogicFrame);
 
