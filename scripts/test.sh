@@ -48,7 +48,7 @@ fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|platform"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform"
 
 # The game's own behaviours on the real raylib, built together with the game from the release archive.
 compare=()

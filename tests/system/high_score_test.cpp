@@ -1,5 +1,7 @@
-// The high-score file: reading what a player or an older run left, and saving so that a crash, a kill, a
-// full disk, a hostile file or a second copy of the game never loses the best number.
+// The high-score file against the operating system (label system): reading what a player or an older run
+// left, and saving so that a crash, a kill, a full disk, a hostile file or a second copy of the game never
+// loses the best number. Forks, seccomp filters, another user and mount namespaces, so apart from the unit
+// tests.
 
 #include "high_score.h"
 #include "scratch_folder.h"
