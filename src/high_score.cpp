@@ -32,6 +32,9 @@ static const char HIGH_SCORE_FILE[] = "hs.txt";
 static const int LOCK_TRIES = 8;          // a file replaced this often while locking is no copy of this game
 static const int EXIT_LOCK_WAIT_MS = 500; // the last try at shut-down; the window is already closed
 static const size_t READ_BLOCK_SIZE = 65536; // a file of blanks before its number reads in few calls
+// The block every read goes through: static, since a stack may be no larger than it (the page's is 64 KiB),
+// and the game allocates nothing. Only the game's one thread reads hs.txt, one read at a time.
+static unsigned char readBlock[READ_BLOCK_SIZE];
 static const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 static const long long MAGNITUDE_CAP = 2147483648LL; // past the 32-bit range; more digits change nothing
 
@@ -143,11 +146,10 @@ static FileNumber NumberRead(const NumberReader *reader)
 static FileNumber ReadNumber(ScoreFile file)
 {
     NumberReader reader = {STAGE_MARK, 0, false, false, false, 0};
-    unsigned char block[READ_BLOCK_SIZE];
     while (reader.stage != STAGE_DONE)
     {
         size_t got = 0;
-        ScoreFileResult read = ReadScoreFile(file, block, sizeof block, &got);
+        ScoreFileResult read = ReadScoreFile(file, readBlock, sizeof readBlock, &got);
         if (read.outcome != SCORE_FILE_DONE)
         {
             return FileNumber{READ_FAILED, 0, false, read.systemError};
@@ -158,7 +160,7 @@ static FileNumber ReadNumber(ScoreFile file)
         }
         for (size_t i = 0; i < got && reader.stage != STAGE_DONE; i++)
         {
-            FeedByte(&reader, block[i]);
+            FeedByte(&reader, readBlock[i]);
         }
     }
     return NumberRead(&reader);
