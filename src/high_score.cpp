@@ -7,12 +7,16 @@
 //
 // A file that is there but cannot be read (no permission, a failing disk, no descriptor left) may hold a
 // better score than this run knows, so a save never replaces it; each save reads it again, so it is kept
-// only while it really cannot be read.
+// only while it really cannot be read. A file this user could not open for writing (made read-only by its
+// player) is kept too, though the save could replace it: the better score stays in memory, with one warning
+// while it stays so.
 //
-// Two copies of the game may share a folder. A save therefore takes the lock on hs.txt itself, reads it
+// Two copies of the game may share a folder. A save therefore takes the file's lock, reads it
 // again and writes the higher of the file's number and its own, which also becomes the best in memory. A
 // save replaces hs.txt, so a copy that locked it may hold the lock on a file no longer at the name: it then
-// locks again. No lock file is needed, so none is ever left behind.
+// locks again. On POSIX the lock is on hs.txt itself, so nothing is left behind; Windows cannot replace a
+// file that is held open, so its lock is on hs.txt.lock beside it, which only a save killed while holding
+// it leaves, for the next save to remove (score_file/windows.cpp).
 //
 // The lock is only ever tried, never waited for: any user who can read hs.txt can hold its lock for as long
 // as they like, and the game must go on. While another program holds it, the finished game's best stays in
@@ -287,17 +291,26 @@ static void TrySave(GameState *state, int waitMilliseconds)
     }
     state->highScoreUnsaved = false;
     state->keepHighScoreFile = read.found.outcome == READ_FAILED;
+    if (read.found.outcome == READ_NUMBER && read.found.value > state->highScore)
+    {
+        state->highScore = read.found.value; // another copy of the game saved a better score meanwhile
+    }
+    bool readOnly = read.found.outcome != READ_FAILED && ScoreFileIsReadOnly(HIGH_SCORE_FILE);
+    if (readOnly && !state->highScoreFileReadOnly)
+    {
+        TraceLog(
+            LOG_WARNING,
+            "FILEIO: [%s] High score file is read-only, so it is kept: the best score stays in this run only",
+            HIGH_SCORE_FILE);
+    }
+    state->highScoreFileReadOnly = readOnly;
     if (read.found.outcome == READ_FAILED)
     {
         TraceLog(LOG_WARNING, "FILEIO: [%s] High score not saved: the file could not be read and is kept",
                  HIGH_SCORE_FILE);
     }
-    else
+    else if (!readOnly)
     {
-        if (read.found.outcome == READ_NUMBER && read.found.value > state->highScore)
-        {
-            state->highScore = read.found.value; // another copy of the game saved a better score meanwhile
-        }
         if (read.locked)
         {
             RemoveLeftoverScoreFiles(HIGH_SCORE_FILE); // no other copy saves while this one holds the lock

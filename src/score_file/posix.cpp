@@ -121,6 +121,15 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     return Done();
 }
 
+bool ScoreFileIsReadOnly(const char *path)
+{
+    // As an open for writing judges it: by the effective user. Where that is the real one the plain check
+    // does, which is also all emscripten's file system takes.
+    int flags = geteuid() == getuid() && getegid() == getgid() ? 0 : AT_EACCESS;
+    return faccessat(AT_FDCWD, path, W_OK, flags) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 // Milliseconds on the monotonic clock.
 static long long NowMilliseconds(void)
 {

@@ -172,6 +172,15 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     return Done();
 }
 
+bool ScoreFileIsReadOnly(const char *path)
+{
+    wchar_t wide[MAX_PATH_CHARACTERS];
+    const DWORD attributes = WideName(path, wide, MAX_PATH_CHARACTERS) ? GetFileAttributesW(wide) : 0;
+    // A folder's read-only attribute says nothing about writing into it.
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // Opens the lock file beside the score file, creating it where there is none.
 static HANDLE OpenLockFile(const ScoreSlot &slot, char *lockName, size_t lockNameSize)
 {

@@ -772,6 +772,10 @@ TEST_F(HighScoreFile, TheNewFileKeepsTheOldFilesModeOwnerAndGroup)
     for (mode_t mode : modes)
     {
         SCOPED_TRACE(mode);
+        if ((mode & 0200) == 0 && geteuid() != 0)
+        {
+            continue; // a file its owner may not write is kept (AReadOnlyFileIsKept...)
+        }
         fs::remove("hs.txt");
         WriteFile("hs.txt", "5");
         chmod("hs.txt", mode);
@@ -792,6 +796,58 @@ TEST_F(HighScoreFile, TheNewFileKeepsTheOldFilesModeOwnerAndGroup)
         }
         chmod("hs.txt", 0600);
         EXPECT_EQ(ReadFile("hs.txt"), "9");
+    }
+}
+
+struct ReadOnlyRow
+{
+    const char *what;
+    bool ordinaryUser;
+    mode_t mode;
+    const char *after; // what hs.txt holds after a game of 70 and two saves
+};
+
+static const char READ_ONLY_WARNING[] =
+    "FILEIO: [hs.txt] High score file is read-only, so it is kept: the best score stays in this run only";
+
+// A player who made hs.txt read-only meant it to stay: only a file this user could open for writing is
+// replaced. Root may write any file, as opening it for writing may.
+TEST_F(HighScoreFile, AReadOnlyFileIsKeptWithOneWarningAndTheBestStaysInMemory)
+{
+    const ReadOnlyRow rows[] = {
+        {"read-only to its owner", true, 0444, "5"},
+        {"its owner may not write, though its group may", true, 0464, "5"},
+        {"writable, replaced as always", true, 0644, "70"},
+        {"read-only, as root", false, 0444, "70"},
+    };
+    for (const ReadOnlyRow &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        if (!row.ordinaryUser && geteuid() != 0)
+        {
+            continue; // only root writes where the bits say no
+        }
+        fs::remove("hs.txt");
+        WriteFile("hs.txt", "5");
+        chmod("hs.txt", row.mode);
+        auto gameOf70ThenTwoSaves = [](GameState *state)
+        {
+            LoadHighScore(state);
+            state->highScore = 70;
+            SaveHighScore(state);
+            SaveHighScore(state);
+        };
+        ChildResult result = RunInChild(folder, {row.ordinaryUser}, 0, gameOf70ThenTwoSaves);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, 70);
+        bool kept = strcmp(row.after, "5") == 0;
+        EXPECT_EQ(result.warnings,
+                  kept ? std::vector<std::string>{READ_ONLY_WARNING} : std::vector<std::string>{});
+        struct stat info;
+        ASSERT_EQ(lstat("hs.txt", &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.mode);
+        EXPECT_EQ(ReadFile("hs.txt"), row.after);
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
     }
 }
 
