@@ -1064,6 +1064,53 @@ TEST_F(HighScoreFile, AWriteCutShortByAFullDiskKeepsTheOldNumber)
     EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
 }
 
+static volatile sig_atomic_t fileSizeSignals = 0;
+
+static void CountFileSizeSignal(int)
+{
+    fileSizeSignals = fileSizeSignals + 1;
+}
+
+// The save holds SIGXFSZ on its own thread and takes back what its own writes raised, so the program sees
+// none of them, whether it handles the signal or holds it itself, and its handler stays in place.
+TEST_F(HighScoreFile, ASaveLeavesTheProgramsSignalsAsTheyWere)
+{
+    WriteFile("hs.txt", "57");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        struct sigaction counting = {};
+        counting.sa_handler = CountFileSizeSignal;
+        sigemptyset(&counting.sa_mask);
+        sigaction(SIGXFSZ, &counting, nullptr);
+        rlimit limit = {1, 1}; // every save's write goes past the limit and raises SIGXFSZ
+        setrlimit(RLIMIT_FSIZE, &limit);
+        StandInReset({});
+        GameState state = Saving(80);
+        SaveHighScore(&state);
+        bool handled = fileSizeSignals == 0;
+
+        sigset_t fileSize;
+        sigemptyset(&fileSize);
+        sigaddset(&fileSize, SIGXFSZ);
+        sigprocmask(SIG_BLOCK, &fileSize, nullptr); // the program holds it itself
+        SaveHighScore(&state);
+        sigprocmask(SIG_UNBLOCK, &fileSize, nullptr); // would deliver what the save left waiting
+        struct sigaction now = {};
+        sigaction(SIGXFSZ, nullptr, &now);
+        bool held = fileSizeSignals == 0;
+        _exit((handled ? 0 : 1) | (held ? 0 : 2) | (now.sa_handler == CountFileSizeSignal ? 0 : 4));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the handler saw a save's signal; 2: a held one was left waiting; "
+           "4: the handler was changed";
+    EXPECT_EQ(ReadFile("hs.txt"), "57");
+}
+
 struct UnreadableRow
 {
     const char *what;
