@@ -50,6 +50,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform"
 
+# Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
+# different records of one name (-Wodr) show; warnings are errors there too.
+cmake -S . -B build-ipo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON \
+    -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DKORVANDEL_BENCH=OFF >/dev/null
+cmake --build build-ipo -j "$jobs"
+ctest --test-dir build-ipo --output-on-failure -j "$jobs" -L "unit|system|platform"
+
 # The game's own behaviours on the real raylib, built together with the game from the release archive.
 compare=()
 if [ "$test_raylib" != 0 ]; then
