@@ -19,7 +19,8 @@ static constexpr float RING_RADIUS_MIN = 250.0f; // the layout's circles lie thi
 static constexpr float RING_RADIUS_STEP = 20.0f; // five circles, 250 to 330 pixels out
 static constexpr float LAYOUT_SPEED = 2.0f;      // pixels per frame for the laid-out hazards
 static constexpr int RESET_FRAMES = 64;          // 128 pixels along a tangent: still well inside the field
-static constexpr int DIFFICULTY_FRAMES = 65536; // 273 s past MID_GAME_FRAME: speed and points stay below caps
+// For steps that move no hazard: 273 s past MID_GAME_FRAME, the speed and the points still below their caps.
+static constexpr int STILL_LAYOUT_FRAMES = 65536;
 static constexpr int32_t MID_GAME_FRAME = 21600; // 90 s in: a spawn every 10 frames, hazards at 1.7 px/frame
 
 // A game 90 seconds in, with all 200 slots in flight on circles around the player.
@@ -110,19 +111,19 @@ template <typename Step> static void RunFromLayout(benchmark::State &bench, int 
     }
 }
 
-// The difficulty schedule for one frame. It moves nothing, so the layout is put back only before the
-// frame count could leave the schedule's mid-game stretch (the interval at its least, the speed and the
-// points below their caps).
+// The difficulty schedule for one frame. It moves no hazard, so the layout is put back only before the frame
+// count could leave the schedule's mid-game stretch (the interval at its least, speed and points below caps).
 static void BM_UpdateDifficulty(benchmark::State &bench)
 {
-    RunFromLayout(bench, DIFFICULTY_FRAMES, [](GameState *state) { UpdateDifficulty(state); });
+    RunFromLayout(bench, STILL_LAYOUT_FRAMES, [](GameState *state) { UpdateDifficulty(state); });
 }
 BENCHMARK(BM_UpdateDifficulty);
 
-// One spawn: the random edge and position, and the aim at the player.
+// One spawn: the random edge and position, and the aim at the player. A spawn takes the next slot whatever
+// it holds, so spawning on and on needs the layout put back no sooner than a still step.
 static void BM_SpawnHazard(benchmark::State &bench)
 {
-    RunFromLayout(bench, RESET_FRAMES, [](GameState *state) { SpawnHazard(state); });
+    RunFromLayout(bench, STILL_LAYOUT_FRAMES, [](GameState *state) { SpawnHazard(state); });
 }
 BENCHMARK(BM_SpawnHazard);
 
@@ -136,7 +137,7 @@ BENCHMARK(BM_MoveHazards);
 // The hit test against all 200 hazards, none touching: the full scan.
 static void BM_PlayerHit(benchmark::State &bench)
 {
-    RunFromLayout(bench, RESET_FRAMES,
+    RunFromLayout(bench, STILL_LAYOUT_FRAMES,
                   [](GameState *state)
                   {
                       bool hit = PlayerHit(state);
