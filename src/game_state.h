@@ -67,7 +67,8 @@ struct GameState
     // hs.txt was there but could not be read when last tried, so it was kept: it may hold a better score.
     bool keepHighScoreFile = false;
     bool highScoreUnsaved = false; // a finished game's save waits for another program to let go of hs.txt
-    bool highScoreFileReadOnly = false; // hs.txt was read-only at the last save, so it was kept (and warned)
+    // A save found hs.txt read-only, holding less than the best, and warned; cleared once it may be written.
+    bool readOnlyHighScoreWarned = false;
     // The slot of the latest spawn, which the next spawn steps on from; -1 before the first.
     int32_t nextSlot = -1;
     Player player;

@@ -296,14 +296,15 @@ static void TrySave(GameState *state, int waitMilliseconds)
         state->highScore = read.found.value; // another copy of the game saved a better score meanwhile
     }
     bool readOnly = read.found.outcome != READ_FAILED && ScoreFileIsReadOnly(HIGH_SCORE_FILE);
-    if (readOnly && !state->highScoreFileReadOnly)
+    bool better = read.found.outcome != READ_NUMBER || state->highScore > read.found.value;
+    if (readOnly && better && !state->readOnlyHighScoreWarned)
     {
         TraceLog(
             LOG_WARNING,
             "FILEIO: [%s] High score file is read-only, so it is kept: the best score stays in this run only",
             HIGH_SCORE_FILE);
     }
-    state->highScoreFileReadOnly = readOnly;
+    state->readOnlyHighScoreWarned = readOnly && (better || state->readOnlyHighScoreWarned);
     if (read.found.outcome == READ_FAILED)
     {
         TraceLog(LOG_WARNING, "FILEIO: [%s] High score not saved: the file could not be read and is kept",

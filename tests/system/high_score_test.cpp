@@ -833,6 +833,7 @@ TEST_F(HighScoreFile, AReadOnlyFileIsKeptWithOneWarningAndTheBestStaysInMemory)
         auto gameOf70ThenTwoSaves = [](GameState *state)
         {
             LoadHighScore(state);
+            SaveHighScore(state); // a game below the best: nothing is lost, nothing to warn
             state->highScore = 70;
             SaveHighScore(state);
             SaveHighScore(state);

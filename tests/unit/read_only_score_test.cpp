@@ -1,5 +1,5 @@
 // A read-only hs.txt, on every system the game builds for (under wine for Windows): its player meant it to
-// stay, so the save keeps it, warns once and keeps the better score in memory.
+// stay, so the save keeps it, warns once when it keeps a better score in memory only.
 
 #include "high_score.h"
 #include "scratch_folder.h"
@@ -45,6 +45,8 @@ TEST_F(ReadOnlyScore, AReadOnlyFileIsKeptAndTheBestStaysInMemory)
     GameState state = {};
     LoadHighScore(&state);
     EXPECT_EQ(state.highScore, 5);
+    SaveHighScore(&state); // a game below the best: nothing is lost, nothing to warn
+    EXPECT_EQ(WarningCount(), 0);
     state.highScore = 70; // a game of 70 ended
     SaveHighScore(&state);
     SaveHighScore(&state);
