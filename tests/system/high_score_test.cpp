@@ -804,6 +804,7 @@ struct ReadOnlyRow
     const char *what;
     bool ordinaryUser;
     mode_t mode;
+    bool linked;       // hs.txt is a link to the file "mine", which has the mode
     const char *after; // what hs.txt holds after a game of 70 and two saves
 };
 
@@ -815,10 +816,11 @@ static const char READ_ONLY_WARNING[] =
 TEST_F(HighScoreFile, AReadOnlyFileIsKeptWithOneWarningAndTheBestStaysInMemory)
 {
     const ReadOnlyRow rows[] = {
-        {"read-only to its owner", true, 0444, "5"},
-        {"its owner may not write, though its group may", true, 0464, "5"},
-        {"writable, replaced as always", true, 0644, "70"},
-        {"read-only, as root", false, 0444, "70"},
+        {"read-only to its owner", true, 0444, false, "5"},
+        {"its owner may not write, though its group may", true, 0464, false, "5"},
+        {"a link to a read-only file", true, 0444, true, "5"},
+        {"writable, replaced as always", true, 0644, false, "70"},
+        {"read-only, as root", false, 0444, false, "70"},
     };
     for (const ReadOnlyRow &row : rows)
     {
@@ -827,9 +829,18 @@ TEST_F(HighScoreFile, AReadOnlyFileIsKeptWithOneWarningAndTheBestStaysInMemory)
         {
             continue; // only root writes where the bits say no
         }
-        fs::remove("hs.txt");
-        WriteFile("hs.txt", "5");
-        chmod("hs.txt", row.mode);
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
+        {
+            fs::remove(entry.path());
+        }
+        const char *file = row.linked ? "mine" : "hs.txt";
+        WriteFile(file, "5");
+        chmod(file, row.mode);
+        if (row.linked)
+        {
+            fs::create_symlink("mine", "hs.txt");
+        }
+        std::set<std::string> names = Names();
         auto gameOf70ThenTwoSaves = [](GameState *state)
         {
             LoadHighScore(state);
@@ -845,10 +856,11 @@ TEST_F(HighScoreFile, AReadOnlyFileIsKeptWithOneWarningAndTheBestStaysInMemory)
         EXPECT_EQ(result.warnings,
                   kept ? std::vector<std::string>{READ_ONLY_WARNING} : std::vector<std::string>{});
         struct stat info;
-        ASSERT_EQ(lstat("hs.txt", &info), 0);
+        ASSERT_EQ(stat(file, &info), 0);
         EXPECT_EQ(info.st_mode & 07777, row.mode);
+        EXPECT_EQ(fs::is_symlink("hs.txt"), row.linked);
         EXPECT_EQ(ReadFile("hs.txt"), row.after);
-        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
+        EXPECT_EQ(Names(), names);
     }
 }
 
