@@ -39,7 +39,7 @@ int main(void)
     GameState state = {}; // its start values are the play defaults (game_state.h)
     LoadHighScore(&state);
     state.player.position = GetMousePosition();
-    ClearHazards(&state); // the ring starts empty with the record; this says so where start-up reads it
+    ClearHazards(&state); // empty from the record's creation already; start-up's last step says so
 
     while (!WindowShouldClose())
     {
