@@ -41,9 +41,9 @@ struct ScoreFile
 // but a regular file is closed again and reported as SCORE_FILE_NO_CONTENT.
 ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file);
 
-// True if the file at path is there and this user could not open it for writing: its permission bits (on
-// Windows, its read-only attribute) or its file system forbid it. Root may write any file on POSIX, so for
-// root this is only a read-only file system or an immutable file.
+// True if the file at path is there and this user could not open it for writing, as an open for writing
+// would judge it (following a link). On POSIX: its permission bits, an immutable file or a read-only file
+// system, and root may write whatever the bits say; on Windows: its read-only attribute, for every user.
 bool ScoreFileIsReadOnly(const char *path);
 
 // Takes the exclusive lock on the open file, waiting at most waitMilliseconds for another holder to let
