@@ -3,7 +3,7 @@
 // The ring is laid out as a circle of hazards around a player in the middle of the field, each flying along
 // the tangent of the circle, so for a good many frames none leaves the field (which would free its slot)
 // and none comes near the player (which would end the test early). Every RESET_FRAMES frames the state is
-// copied back from that layout; the copy is part of the timed loop and costs a few nanoseconds per frame.
+// copied back from that layout (RunFromLayout, which every benchmark runs through).
 // No window is opened: GetScreenWidth and GetScreenHeight then give 0, so spawns sit on the top-left
 // corner's edges, which changes nothing in what a spawn computes.
 
@@ -19,6 +19,8 @@ static constexpr float RING_RADIUS_MIN = 250.0f; // the layout's circles lie thi
 static constexpr float RING_RADIUS_STEP = 20.0f; // five circles, 250 to 330 pixels out
 static constexpr float LAYOUT_SPEED = 2.0f;      // pixels per frame for the laid-out hazards
 static constexpr int RESET_FRAMES = 64;          // 128 pixels along a tangent: still well inside the field
+// For steps that move no hazard: 273 s past MID_GAME_FRAME, the speed and the points still below their caps.
+static constexpr int STILL_LAYOUT_FRAMES = 65536;
 static constexpr int32_t MID_GAME_FRAME = 21600; // 90 s in: a spawn every 10 frames, hazards at 1.7 px/frame
 
 // A game 90 seconds in, with all 200 slots in flight on circles around the player.
@@ -42,20 +44,15 @@ static GameState FullRingState(void)
         hazard.speed = LAYOUT_SPEED;
         hazard.active = 1;
     }
-    state.lastSpawnSlot = MAX_HAZARDS - 1;
+    state.nextSlot = MAX_HAZARDS - 1;
     return state;
 }
 
-// The player never clicks: the rules ask only while Waiting, and a hit ends the layout's test anyway.
-static bool NeverPressed(void)
-{
-    return false;
-}
-
 // One frame's rules, exactly as the game runs them, without music or drawing; true if the player was hit.
+// The player never clicks: only a Waiting frame looks at the button.
 static bool LogicFrame(GameState *state)
 {
-    return UpdateGame(state, FrameInput{PLAYER_POSITION, NeverPressed});
+    return UpdateGame(state, PlayerInput{PLAYER_POSITION, false});
 }
 
 // Runs RESET_FRAMES whole logic frames from the layout and tells whether every slot stayed in flight and
@@ -91,8 +88,9 @@ static bool CheckLayout(benchmark::State &bench)
     return false;
 }
 
-// The difficulty schedule for one frame.
-static void BM_UpdateDifficulty(benchmark::State &bench)
+// Runs one benchmark: `step` on the laid-out state once per iteration, the state copied back from the layout
+// every `framesPerLayout` iterations (the copy is timed too, and costs a few nanoseconds a frame at most).
+template <typename Step> static void RunFromLayout(benchmark::State &bench, int framesPerLayout, Step step)
 {
     if (!CheckLayout(bench))
     {
@@ -103,94 +101,60 @@ static void BM_UpdateDifficulty(benchmark::State &bench)
     int frames = 0;
     for (auto _ : bench)
     {
-        UpdateDifficulty(&state);
+        step(&state);
         benchmark::DoNotOptimize(state);
-        if (++frames == RESET_FRAMES)
+        if (++frames == framesPerLayout)
         {
             frames = 0;
-            state.frameCount = start.frameCount;
+            state = start;
         }
     }
 }
+
+// The difficulty schedule for one frame. It moves no hazard, so the layout is put back only before the frame
+// count could leave the schedule's mid-game stretch (the interval at its least, speed and points below caps).
+static void BM_UpdateDifficulty(benchmark::State &bench)
+{
+    RunFromLayout(bench, STILL_LAYOUT_FRAMES, [](GameState *state) { UpdateDifficulty(state); });
+}
 BENCHMARK(BM_UpdateDifficulty);
 
-// One spawn: the random edge and position, and the aim at the player.
+// One spawn: the random edge and position, and the aim at the player. A spawn takes the next slot whatever
+// it holds, so spawning on and on needs the layout put back no sooner than a still step.
 static void BM_SpawnHazard(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    GameState state = FullRingState();
-    for (auto _ : bench)
-    {
-        SpawnHazard(&state);
-        benchmark::DoNotOptimize(state);
-    }
+    RunFromLayout(bench, STILL_LAYOUT_FRAMES, [](GameState *state) { SpawnHazard(state); });
 }
 BENCHMARK(BM_SpawnHazard);
 
 // One step of all 200 hazards.
 static void BM_MoveHazards(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    const GameState start = FullRingState();
-    GameState state = start;
-    int frames = 0;
-    for (auto _ : bench)
-    {
-        MoveHazards(&state);
-        benchmark::DoNotOptimize(state);
-        if (++frames == RESET_FRAMES)
-        {
-            frames = 0;
-            state = start;
-        }
-    }
+    RunFromLayout(bench, RESET_FRAMES, [](GameState *state) { MoveHazards(state); });
 }
 BENCHMARK(BM_MoveHazards);
 
 // The hit test against all 200 hazards, none touching: the full scan.
 static void BM_PlayerHit(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    GameState state = FullRingState();
-    for (auto _ : bench)
-    {
-        benchmark::DoNotOptimize(state);
-        bool hit = PlayerHit(&state);
-        benchmark::DoNotOptimize(hit);
-    }
+    RunFromLayout(bench, STILL_LAYOUT_FRAMES,
+                  [](GameState *state)
+                  {
+                      bool hit = PlayerHit(state);
+                      benchmark::DoNotOptimize(hit);
+                  });
 }
 BENCHMARK(BM_PlayerHit);
 
 // A whole frame's logic: difficulty, the cursor, the spawn when one is due, the move and the hit test.
 static void BM_LogicFrame(benchmark::State &bench)
 {
-    if (!CheckLayout(bench))
-    {
-        return;
-    }
-    const GameState start = FullRingState();
-    GameState state = start;
-    int frames = 0;
-    for (auto _ : bench)
-    {
-        bool hit = LogicFrame(&state);
-        benchmark::DoNotOptimize(hit);
-        benchmark::DoNotOptimize(state);
-        if (++frames == RESET_FRAMES)
-        {
-            frames = 0;
-            state = start;
-        }
-    }
+    RunFromLayout(bench, RESET_FRAMES,
+                  [](GameState *state)
+                  {
+                      bool hit = LogicFrame(state);
+                      benchmark::DoNotOptimize(hit);
+                  });
 }
 BENCHMARK(BM_LogicFrame);
 

@@ -18,10 +18,14 @@
 
 #include <stdint.h>
 
-static constexpr int32_t MAX_HAZARDS =
-    200;                                 // slots in the hazard ring; more than can ever be in flight at once
-static constexpr int SCREEN_WIDTH = 800; // the window, and the far spawn edges of the field
+// The constants the record and the rules share; those only the rules use are in gameplay.cpp.
+// Slots in the hazard ring; more than can ever be in flight at once.
+static constexpr int32_t MAX_HAZARDS = 200;
+static constexpr int SCREEN_WIDTH = 800; // the window, the far spawn edges and the field's limits
 static constexpr int SCREEN_HEIGHT = 800;
+static constexpr int32_t START_SPAWN_INTERVAL = 100; // frames between spawns at the start of a game
+static constexpr double START_HAZARD_SPEED = 0.8;    // pixels per frame at the start of a game
+static constexpr float PLAYER_RADIUS = 20.0f;
 
 // Stored as these integers; Waiting is both the title screen and the screen after a game.
 enum PlayState : int32_t
@@ -33,7 +37,7 @@ enum PlayState : int32_t
 struct Player
 {
     Vector2 position = {0.0f, 0.0f}; // the cursor, as gathered at the end of the previous frame
-    float radius = 20.0f;
+    float radius = PLAYER_RADIUS;
 };
 
 // One slot of the hazard ring. A slot whose active is 0 is free and none of its other fields is read.
@@ -47,21 +51,26 @@ struct Hazard
     int32_t active;
 };
 
-// The start values are those of the program's first moment; start-up then sets the play defaults and
-// reads the high score.
+// The start values are the program's first moment and also the play defaults (Waiting, score 0, interval
+// and speed as a game starts), so start-up sets none of them: it only reads the high score and marks the
+// ring empty.
 struct GameState
 {
     PlayState playState = Waiting;
-    int32_t frameCount = 0;       // frames of the current game; stands still while Waiting
-    int32_t spawnInterval = 100;  // a hazard spawns on frames whose frameCount is a multiple of this
-    float hazardSpeed = 0.8f;     // given to each new hazard
-    float pointsPerHazard = 0.0f; // added to score for each hazard that escapes
-    float score = 0.0f;           // the game in progress, or the last game's while Waiting
-    int32_t highScore = 0;        // best whole score, kept in hs.txt
+    int32_t frameCount = 0; // frames of the current game; stands still while Waiting
+    // A hazard spawns on frames whose frameCount is a multiple of this.
+    int32_t spawnInterval = START_SPAWN_INTERVAL;
+    float hazardSpeed = static_cast<float>(START_HAZARD_SPEED); // given to each new hazard
+    float pointsPerHazard = 0.0f;                               // added to score for each hazard that escapes
+    float score = 0.0f;    // the game in progress, or the last game's while Waiting
+    int32_t highScore = 0; // best whole score, kept in hs.txt
     // hs.txt was there but could not be read when last tried, so it was kept: it may hold a better score.
     bool keepHighScoreFile = false;
     bool highScoreUnsaved = false; // a finished game's save waits for another program to let go of hs.txt
-    int32_t lastSpawnSlot = -1;    // ring slot of the latest spawn; -1 before the first
+    // A save found hs.txt read-only, holding less than the best, and warned; cleared once it may be written.
+    bool readOnlyHighScoreWarned = false;
+    // The slot of the latest spawn, which the next spawn steps on from; -1 before the first.
+    int32_t nextSlot = -1;
     Player player;
     Hazard hazards[MAX_HAZARDS] = {};
 };

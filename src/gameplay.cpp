@@ -2,30 +2,33 @@
 //
 // The arithmetic below is deliberately mixed-precision: state is float or 32-bit integer, some steps are
 // done in double, and some float differences are truncated to whole pixels before use. Each step is kept
-// exactly as the game has always computed it, because a float-for-double change moves where hazards fly
-// and on which frame a game ends.
+// exactly as it is, because a float-for-double change moves where hazards fly and on which frame a game
+// ends; tests/unit/difficulty_test.cpp (UpdateDifficulty.FollowsTheScheduleToTheBit) and
+// tests/unit/hazards_test.cpp (the aim, the step and the truncated hit distance) pin every step.
 
 #include "gameplay.h"
 
 #include <math.h>
 
 // Difficulty schedule.
-static constexpr int32_t START_SPAWN_INTERVAL = 100;     // frames between spawns at the start of a game
 static constexpr int32_t MIN_SPAWN_INTERVAL = 10;        // reached 90 s into a game
 static constexpr int32_t FRAMES_PER_INTERVAL_STEP = 240; // the interval shrinks by one frame this often
-static constexpr double START_HAZARD_SPEED = 0.8;        // pixels per frame
 static constexpr double MAX_HAZARD_SPEED = 7.0;          // reached 620 s into a game
 static constexpr double FRAMES_PER_SPEED_UNIT = 24000.0; // frames for the speed to grow by 1 pixel per frame
 static constexpr double MAX_POINTS_PER_HAZARD = 6.0;     // reached 476 s into a game
 
 // Hazards.
 static constexpr float HAZARD_RADIUS = 20.0f;
+// The far spawn edges are the window the game opens; the place along an edge spans the window as it
+// reports its size. For the game's fixed window the two agree.
 static constexpr float FAR_EDGE_X = static_cast<float>(SCREEN_WIDTH);  // the right spawn edge
 static constexpr float FAR_EDGE_Y = static_cast<float>(SCREEN_HEIGHT); // the bottom spawn edge
-static constexpr float FIELD_MIN = -50.0f; // a hazard whose centre passes beyond these has left the field
-static constexpr float FIELD_MAX = 850.0f;
+static constexpr int FIELD_MARGIN = 50; // the field is the window and this much beyond each of its edges
+// A hazard whose centre passes beyond these has left the field; the field is square, so both axes share them.
+static constexpr float FIELD_MIN = static_cast<float>(-FIELD_MARGIN);
+static constexpr float FIELD_MAX = static_cast<float>(SCREEN_WIDTH + FIELD_MARGIN);
 
-bool UpdateGame(GameState *state, FrameInput input)
+bool UpdateGame(GameState *state, PlayerInput input)
 {
     if (state->playState == Playing)
     {
@@ -42,7 +45,7 @@ bool UpdateGame(GameState *state, FrameInput input)
     {
         EndGame(state);
     }
-    if (state->playState == Waiting && input.leftPressed())
+    if (state->playState == Waiting && input.leftPressed)
     {
         StartGame(state);
     }
@@ -115,12 +118,12 @@ void SpawnHazard(GameState *state)
 {
     // A plain ring: the next slot is taken whatever it holds. In play it is always free, because any
     // hazard leaves the field long before 200 more have spawned.
-    state->lastSpawnSlot += 1;
-    if (state->lastSpawnSlot == MAX_HAZARDS)
+    state->nextSlot += 1;
+    if (state->nextSlot == MAX_HAZARDS)
     {
-        state->lastSpawnSlot = 0;
+        state->nextSlot = 0;
     }
-    Hazard *hazard = &state->hazards[state->lastSpawnSlot];
+    Hazard *hazard = &state->hazards[state->nextSlot];
     hazard->active = 1;
     hazard->radius = HAZARD_RADIUS;
 

@@ -5,18 +5,16 @@
 
 #include "game_state.h"
 
-// What the player gave this frame.
-struct FrameInput
+// What the player gave this frame, as gathered at the end of the previous one.
+struct PlayerInput
 {
-    Vector2 mouse; // the cursor, as gathered at the end of the previous frame
-    // Whether the left button was pressed; asked only where the rules look at it (while Waiting, after the
-    // hit test), so nothing is read that the frame does not use.
-    bool (*leftPressed)(void);
+    Vector2 mouse;    // the cursor
+    bool leftPressed; // the left button went down; only a Waiting frame looks at it, after the hit test
 };
 
 // Runs one frame's rules in their fixed order: difficulty, the cursor, a spawn when due, the move, the hit
 // test and a click while Waiting. True if a game ended in this frame, so its high score is to be saved.
-bool UpdateGame(GameState *state, FrameInput input);
+bool UpdateGame(GameState *state, PlayerInput input);
 
 // Advances the game's frame counter and recomputes spawn interval, hazard speed and points per hazard.
 void UpdateDifficulty(GameState *state);

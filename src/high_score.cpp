@@ -1,5 +1,5 @@
 // high_score.cpp: the rules of the high-score file. The file is opened and closed within each call, never
-// held open; what the machine does underneath is score_file.h's.
+// held open; what the machine does underneath is score_file/score_file.h's.
 //
 // Reading: an optional UTF-8 byte-order mark (an encoding mark some editors write, not content), blanks,
 // an optional sign and digits; whatever follows is ignored. A number beyond 32 bits saturates, so no game
@@ -7,12 +7,16 @@
 //
 // A file that is there but cannot be read (no permission, a failing disk, no descriptor left) may hold a
 // better score than this run knows, so a save never replaces it; each save reads it again, so it is kept
-// only while it really cannot be read.
+// only while it really cannot be read. A file this user could not open for writing (made read-only by its
+// player) is kept too, though the save could replace it: the better score stays in memory, with one warning
+// while it stays so.
 //
-// Two copies of the game may share a folder. A save therefore takes the lock on hs.txt itself, reads it
+// Two copies of the game may share a folder. A save therefore takes the file's lock, reads it
 // again and writes the higher of the file's number and its own, which also becomes the best in memory. A
 // save replaces hs.txt, so a copy that locked it may hold the lock on a file no longer at the name: it then
-// locks again. No lock file is needed, so none is ever left behind.
+// locks again. On POSIX the lock is on hs.txt itself, so nothing is left behind; Windows cannot replace a
+// file that is held open, so its lock is on hs.txt.lock beside it, which only a save killed while holding
+// it leaves, for the next save to remove (score_file/windows.cpp).
 //
 // The lock is only ever tried, never waited for: any user who can read hs.txt can hold its lock for as long
 // as they like, and the game must go on. While another program holds it, the finished game's best stays in
@@ -24,7 +28,7 @@
 
 #include "high_score.h"
 
-#include "score_file.h"
+#include "score_file/score_file.h"
 
 #include <stdio.h>
 
@@ -32,6 +36,9 @@ static const char HIGH_SCORE_FILE[] = "hs.txt";
 static const int LOCK_TRIES = 8;          // a file replaced this often while locking is no copy of this game
 static const int EXIT_LOCK_WAIT_MS = 500; // the last try at shut-down; the window is already closed
 static const size_t READ_BLOCK_SIZE = 65536; // a file of blanks before its number reads in few calls
+// The block every read goes through: static, since a stack may be no larger than it (the page's is 64 KiB),
+// and the game allocates nothing. Only the game's one thread reads hs.txt, one read at a time.
+static unsigned char readBlock[READ_BLOCK_SIZE];
 static const unsigned char BYTE_ORDER_MARK[] = {0xEF, 0xBB, 0xBF};
 static const long long MAGNITUDE_CAP = 2147483648LL; // past the 32-bit range; more digits change nothing
 
@@ -143,11 +150,10 @@ static FileNumber NumberRead(const NumberReader *reader)
 static FileNumber ReadNumber(ScoreFile file)
 {
     NumberReader reader = {STAGE_MARK, 0, false, false, false, 0};
-    unsigned char block[READ_BLOCK_SIZE];
     while (reader.stage != STAGE_DONE)
     {
         size_t got = 0;
-        ScoreFileResult read = ReadScoreFile(file, block, sizeof block, &got);
+        ScoreFileResult read = ReadScoreFile(file, readBlock, sizeof readBlock, &got);
         if (read.outcome != SCORE_FILE_DONE)
         {
             return FileNumber{READ_FAILED, 0, false, read.systemError};
@@ -158,7 +164,7 @@ static FileNumber ReadNumber(ScoreFile file)
         }
         for (size_t i = 0; i < got && reader.stage != STAGE_DONE; i++)
         {
-            FeedByte(&reader, block[i]);
+            FeedByte(&reader, readBlock[i]);
         }
     }
     return NumberRead(&reader);
@@ -285,17 +291,27 @@ static void TrySave(GameState *state, int waitMilliseconds)
     }
     state->highScoreUnsaved = false;
     state->keepHighScoreFile = read.found.outcome == READ_FAILED;
+    if (read.found.outcome == READ_NUMBER && read.found.value > state->highScore)
+    {
+        state->highScore = read.found.value; // another copy of the game saved a better score meanwhile
+    }
+    bool readOnly = read.found.outcome != READ_FAILED && ScoreFileIsReadOnly(HIGH_SCORE_FILE);
+    bool better = read.found.outcome != READ_NUMBER || state->highScore > read.found.value;
+    if (readOnly && better && !state->readOnlyHighScoreWarned)
+    {
+        TraceLog(
+            LOG_WARNING,
+            "FILEIO: [%s] High score file is read-only, so it is kept: the best score stays in this run only",
+            HIGH_SCORE_FILE);
+    }
+    state->readOnlyHighScoreWarned = readOnly && (better || state->readOnlyHighScoreWarned);
     if (read.found.outcome == READ_FAILED)
     {
         TraceLog(LOG_WARNING, "FILEIO: [%s] High score not saved: the file could not be read and is kept",
                  HIGH_SCORE_FILE);
     }
-    else
+    else if (!readOnly)
     {
-        if (read.found.outcome == READ_NUMBER && read.found.value > state->highScore)
-        {
-            state->highScore = read.found.value; // another copy of the game saved a better score meanwhile
-        }
         if (read.locked)
         {
             RemoveLeftoverScoreFiles(HIGH_SCORE_FILE); // no other copy saves while this one holds the lock

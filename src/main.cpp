@@ -14,17 +14,11 @@ static constexpr int TARGET_FPS = 240; // every speed and interval in the game i
 static const char WINDOW_TITLE[] = "Korvandel vIvazod";
 static const char MUSIC_FILE[] = "goodmusic.mp3";
 
-// Whether the left button was pressed, for the rules to ask when they look at it.
-static bool LeftPressed(void)
-{
-    return IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-}
-
 // Runs one frame: the music, the rules on this frame's input, the save of a finished game, the picture.
 static void UpdateFrame(GameState *state, Music music)
 {
     UpdateMusicStream(music);
-    FrameInput input = {GetMousePosition(), LeftPressed};
+    PlayerInput input = {GetMousePosition(), IsMouseButtonPressed(MOUSE_BUTTON_LEFT)};
     // A save never waits: while another program holds hs.txt it is tried again in the next frame.
     if (UpdateGame(state, input) || state->highScoreUnsaved)
     {
@@ -42,11 +36,10 @@ int main(void)
     PlayMusicStream(music);
     SetTargetFPS(TARGET_FPS);
 
-    // The record's start values are the play defaults: Waiting, score and high score 0, interval 100,
-    // speed 0.8.
-    GameState state = {};
+    GameState state = {}; // its start values are the play defaults (game_state.h)
     LoadHighScore(&state);
-    state.player.position = GetMousePosition(); // the ring starts empty with the record
+    state.player.position = GetMousePosition();
+    ClearHazards(&state); // empty from the record's creation already; start-up's last step says so
 
     while (!WindowShouldClose())
     {

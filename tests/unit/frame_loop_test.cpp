@@ -136,8 +136,7 @@ TEST_F(FrameLoop, HazardsSpawnOnTheScheduledFramesAimedAtThisFramesCursor)
     }
     std::vector<std::string> start(names.begin(), names.begin() + 6);
     EXPECT_EQ(start, (std::vector<std::string>{"WindowShouldClose", "UpdateMusicStream", "GetMousePosition",
-                                               "GetRandomValue", "GetScreenWidth", "GetRandomValue"}));
-    EXPECT_EQ(Count(frames[100], "IsMouseButtonPressed"), 0);
+                                               "IsMouseButtonPressed", "GetRandomValue", "GetScreenWidth"}));
 }
 
 TEST_F(FrameLoop, AGameCanEndOnItsFirstSpawnAndShowsTheWaitingScreenInThatFrame)

@@ -49,7 +49,7 @@ TEST(SpawnHazard, PlacesItJustOutsideTheChosenEdgeAimedAtThePlayer)
         SpawnHazard(&state);
 
         const Hazard &hazard = state.hazards[0];
-        EXPECT_EQ(state.lastSpawnSlot, 0);
+        EXPECT_EQ(state.nextSlot, 0);
         EXPECT_EQ(hazard.active, 1);
         EXPECT_EQ(hazard.radius, 20.0f);
         EXPECT_EQ(hazard.speed, 1.25f);
@@ -100,11 +100,11 @@ TEST(SpawnHazard, TheRingWrapsOverEveryGameAndOverwritesWhatItFinds)
             StartGame(&state);
         }
     }
-    EXPECT_EQ(state.lastSpawnSlot, 199);
+    EXPECT_EQ(state.nextSlot, 199);
     state.hazards[0].active = 1;
     state.hazards[0].x = 12345.0f; // still "in flight" when the ring comes round
     SpawnHazard(&state);
-    EXPECT_EQ(state.lastSpawnSlot, 0);
+    EXPECT_EQ(state.nextSlot, 0);
     EXPECT_EQ(state.hazards[0].x, 200.0f);
     EXPECT_EQ(state.score, 0.0f); // the overwritten hazard earns nothing
 }

@@ -16,7 +16,7 @@ static GameState MidGame(void)
     state.pointsPerHazard = 1.2f;
     state.score = 33.3f;
     state.highScore = 40;
-    state.lastSpawnSlot = 17;
+    state.nextSlot = 17;
     for (int slot = 0; slot < MAX_HAZARDS; slot += 3)
     {
         state.hazards[slot] = Hazard{400.0f, 400.0f, 0.0f, 20.0f, 1.0f, 1};
@@ -36,8 +36,59 @@ TEST(StartGame, ResetsOnlyStateScoreAndFrameCounter)
     EXPECT_EQ(state.spawnInterval, 80);
     EXPECT_EQ(state.hazardSpeed, 1.0f);
     EXPECT_EQ(state.pointsPerHazard, 1.2f);
-    EXPECT_EQ(state.lastSpawnSlot, 17);
+    EXPECT_EQ(state.nextSlot, 17);
     EXPECT_EQ(state.highScore, 40);
+}
+
+// Everything UpdateGame may change, for comparing two frames' outcomes.
+static void ExpectSameState(const GameState &a, const GameState &b)
+{
+    EXPECT_EQ(a.playState, b.playState);
+    EXPECT_EQ(a.frameCount, b.frameCount);
+    EXPECT_EQ(a.spawnInterval, b.spawnInterval);
+    EXPECT_EQ(a.hazardSpeed, b.hazardSpeed);
+    EXPECT_EQ(a.pointsPerHazard, b.pointsPerHazard);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_EQ(a.highScore, b.highScore);
+    EXPECT_EQ(a.nextSlot, b.nextSlot);
+    EXPECT_EQ(a.player.position.x, b.player.position.x);
+    EXPECT_EQ(a.player.position.y, b.player.position.y);
+    for (int slot = 0; slot < MAX_HAZARDS; slot++)
+    {
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        EXPECT_EQ(a.hazards[slot].active, b.hazards[slot].active);
+        if (a.hazards[slot].active != 0)
+        {
+            EXPECT_EQ(a.hazards[slot].x, b.hazards[slot].x);
+            EXPECT_EQ(a.hazards[slot].y, b.hazards[slot].y);
+            EXPECT_EQ(a.hazards[slot].heading, b.hazards[slot].heading);
+        }
+    }
+}
+
+TEST(UpdateGame, AClickWhilePlayingChangesNothing)
+{
+    // A frame that spawns (frame 5056 is a multiple of its interval, 79) and one that does not.
+    const int32_t framesBefore[] = {5055, 5000};
+    for (int32_t frameCount : framesBefore)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frameCount + 1));
+        GameState outcome[2];
+        for (int clicked = 0; clicked < 2; clicked++)
+        {
+            StandInScript script;
+            script.randomValues = {2, 300}; // from the left, far from the player
+            StandInReset(script);
+            InitWindow(800, 800, "test");
+            GameState state = MidGame();
+            state.frameCount = frameCount;
+            EXPECT_FALSE(UpdateGame(&state, PlayerInput{{100.0f, 700.0f}, clicked == 1}));
+            outcome[clicked] = state;
+        }
+        EXPECT_EQ(outcome[1].playState, Playing);
+        EXPECT_EQ(outcome[1].frameCount, frameCount + 1);
+        ExpectSameState(outcome[0], outcome[1]);
+    }
 }
 
 class EndGameTest : public InScratchFolder

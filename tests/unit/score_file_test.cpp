@@ -1,7 +1,7 @@
 // The high score's file seam, on every system it builds for: the promises the rules in high_score.cpp
 // rely on, checked through the seam itself, two open files standing for two copies of the game.
 
-#include "score_file.h"
+#include "score_file/score_file.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,16 @@
-// score_file_posix.cpp: the high score's file operations on Linux and other POSIX systems (the web's
+// score_file/posix.cpp: the high score's file operations on Linux and other POSIX systems (the web's
 // emscripten among them).
 //
 // Locks are flock locks on the file itself, taken without blocking and tried again for a bounded time, so
 // no holder can stall the caller. A new file is created with O_EXCL | O_NOFOLLOW under a name holding this
 // process's id, so it is never an existing file or a link, and a leftover of a killed save tells whose it
-// was. Every write ignores SIGXFSZ meanwhile: past a file-size limit a write fails like any other instead
-// of ending the game.
+// was.
+//
+// Signals: a write past the file-size limit raises SIGXFSZ, which would end the game. The save's one policy
+// is to hold it on the saving thread around its writes and take back what they raised before letting go,
+// so such a write fails like any other. The process's dispositions are never touched (other threads, and
+// the backend beneath the game, keep their own), and a SIGXFSZ the program already had waiting stays
+// waiting. The save writes only regular files, so it can raise no SIGPIPE.
 
 #include "score_file.h"
 
@@ -13,6 +18,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -63,21 +69,58 @@ static ScoreFileResult Failure(int error)
     }
 }
 
-// SIGXFSZ ignored while a write runs, and put back afterwards.
-static struct sigaction IgnoreFileSizeSignal(void)
+// SIGXFSZ held on this thread for a save's writes.
+struct HeldFileSizeSignal
 {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction previous = {};
-    sigaction(SIGXFSZ, &ignore, &previous);
-    return previous;
+    bool held;
+    bool waitingBefore; // the program had one waiting already: it is the program's, and stays
+    sigset_t previousMask;
+};
+
+#ifdef __EMSCRIPTEN__
+
+// A page has no file-size limit and raises no signals: nothing to hold, and no signal code in the page.
+static HeldFileSizeSignal HoldFileSizeSignal(void)
+{
+    return HeldFileSizeSignal{};
 }
 
-static void RestoreFileSizeSignal(const struct sigaction *previous)
+static void ReleaseFileSizeSignal(const HeldFileSizeSignal *) {}
+
+#else
+
+static HeldFileSizeSignal HoldFileSizeSignal(void)
 {
-    sigaction(SIGXFSZ, previous, nullptr);
+    HeldFileSizeSignal held = {};
+    sigset_t fileSize;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    held.held = pthread_sigmask(SIG_BLOCK, &fileSize, &held.previousMask) == 0;
+    sigset_t pending;
+    held.waitingBefore = held.held && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+    return held;
 }
+
+// Takes back the SIGXFSZ the writes raised (a write raises it on the writing thread), then lets go.
+static void ReleaseFileSizeSignal(const HeldFileSizeSignal *held)
+{
+    if (!held->held)
+    {
+        return;
+    }
+    sigset_t pending;
+    if (!held->waitingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1)
+    {
+        sigset_t fileSize;
+        sigemptyset(&fileSize);
+        sigaddset(&fileSize, SIGXFSZ);
+        const timespec now = {};
+        sigtimedwait(&fileSize, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &held->previousMask, nullptr);
+}
+
+#endif
 
 ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
 {
@@ -119,6 +162,15 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     }
     file->handle = handle;
     return Done();
+}
+
+bool ScoreFileIsReadOnly(const char *path)
+{
+    // As an open for writing judges it: by the effective user. Where that is the real one the plain check
+    // does, which is also all emscripten's file system takes.
+    int flags = geteuid() == getuid() && getegid() == getgid() ? 0 : AT_EACCESS;
+    return faccessat(AT_FDCWD, path, W_OK, flags) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS);
 }
 
 // Milliseconds on the monotonic clock.
@@ -250,7 +302,7 @@ static bool CloseFinished(int file, bool done)
 ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *bytes, size_t length,
                                   char *newName, size_t newNameSize)
 {
-    struct sigaction previous = IgnoreFileSizeSignal();
+    HeldFileSizeSignal held = HoldFileSizeSignal();
     int file = CreateNewFile(path, newName, newNameSize);
     bool done = file >= 0;
     if (done)
@@ -265,7 +317,7 @@ ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *
         }
     }
     int error = errno;
-    RestoreFileSizeSignal(&previous);
+    ReleaseFileSizeSignal(&held);
     return done ? Done() : Failure(error);
 }
 
@@ -287,7 +339,7 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
     {
         return Failure(errno);
     }
-    struct sigaction previous = IgnoreFileSizeSignal();
+    HeldFileSizeSignal held = HoldFileSizeSignal();
     struct stat info;
     bool done = fstat(file, &info) == 0;
     if (done && !S_ISREG(info.st_mode))
@@ -319,7 +371,7 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
     done = done && fsync(file) == 0;
     done = CloseFinished(file, done);
     int error = errno;
-    RestoreFileSizeSignal(&previous);
+    ReleaseFileSizeSignal(&held);
     return done ? Done() : Failure(error);
 }
 

@@ -1,5 +1,7 @@
-// The high-score file: reading what a player or an older run left, and saving so that a crash, a kill, a
-// full disk, a hostile file or a second copy of the game never loses the best number.
+// The high-score file against the operating system (label system): reading what a player or an older run
+// left, and saving so that a crash, a kill, a full disk, a hostile file or a second copy of the game never
+// loses the best number. Forks, seccomp filters, another user and mount namespaces, so apart from the unit
+// tests.
 
 #include "high_score.h"
 #include "scratch_folder.h"
@@ -770,6 +772,10 @@ TEST_F(HighScoreFile, TheNewFileKeepsTheOldFilesModeOwnerAndGroup)
     for (mode_t mode : modes)
     {
         SCOPED_TRACE(mode);
+        if ((mode & 0200) == 0 && geteuid() != 0)
+        {
+            continue; // a file its owner may not write is kept (AReadOnlyFileIsKept...)
+        }
         fs::remove("hs.txt");
         WriteFile("hs.txt", "5");
         chmod("hs.txt", mode);
@@ -790,6 +796,71 @@ TEST_F(HighScoreFile, TheNewFileKeepsTheOldFilesModeOwnerAndGroup)
         }
         chmod("hs.txt", 0600);
         EXPECT_EQ(ReadFile("hs.txt"), "9");
+    }
+}
+
+struct ReadOnlyRow
+{
+    const char *what;
+    bool ordinaryUser;
+    mode_t mode;
+    bool linked;       // hs.txt is a link to the file "mine", which has the mode
+    const char *after; // what hs.txt holds after a game of 70 and two saves
+};
+
+static const char READ_ONLY_WARNING[] =
+    "FILEIO: [hs.txt] High score file is read-only, so it is kept: the best score stays in this run only";
+
+// A player who made hs.txt read-only meant it to stay: only a file this user could open for writing is
+// replaced. Root may write any file, as opening it for writing may.
+TEST_F(HighScoreFile, AReadOnlyFileIsKeptWithOneWarningAndTheBestStaysInMemory)
+{
+    const ReadOnlyRow rows[] = {
+        {"read-only to its owner", true, 0444, false, "5"},
+        {"its owner may not write, though its group may", true, 0464, false, "5"},
+        {"a link to a read-only file", true, 0444, true, "5"},
+        {"writable, replaced as always", true, 0644, false, "70"},
+        {"read-only, as root", false, 0444, false, "70"},
+    };
+    for (const ReadOnlyRow &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        if (!row.ordinaryUser && geteuid() != 0)
+        {
+            continue; // only root writes where the bits say no
+        }
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
+        {
+            fs::remove(entry.path());
+        }
+        const char *file = row.linked ? "mine" : "hs.txt";
+        WriteFile(file, "5");
+        chmod(file, row.mode);
+        if (row.linked)
+        {
+            fs::create_symlink("mine", "hs.txt");
+        }
+        std::set<std::string> names = Names();
+        auto gameOf70ThenTwoSaves = [](GameState *state)
+        {
+            LoadHighScore(state);
+            SaveHighScore(state); // a game below the best: nothing is lost, nothing to warn
+            state->highScore = 70;
+            SaveHighScore(state);
+            SaveHighScore(state);
+        };
+        ChildResult result = RunInChild(folder, {row.ordinaryUser}, 0, gameOf70ThenTwoSaves);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, 70);
+        bool kept = strcmp(row.after, "5") == 0;
+        EXPECT_EQ(result.warnings,
+                  kept ? std::vector<std::string>{READ_ONLY_WARNING} : std::vector<std::string>{});
+        struct stat info;
+        ASSERT_EQ(stat(file, &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, row.mode);
+        EXPECT_EQ(fs::is_symlink("hs.txt"), row.linked);
+        EXPECT_EQ(ReadFile("hs.txt"), row.after);
+        EXPECT_EQ(Names(), names);
     }
 }
 
@@ -1004,6 +1075,53 @@ TEST_F(HighScoreFile, AWriteCutShortByAFullDiskKeepsTheOldNumber)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the save went on after the failed write and warned once";
     EXPECT_EQ(ReadFile("hs.txt"), "57");
     EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
+}
+
+static volatile sig_atomic_t fileSizeSignals = 0;
+
+static void CountFileSizeSignal(int)
+{
+    fileSizeSignals = fileSizeSignals + 1;
+}
+
+// The save holds SIGXFSZ on its own thread and takes back what its own writes raised, so the program sees
+// none of them, whether it handles the signal or holds it itself, and its handler stays in place.
+TEST_F(HighScoreFile, ASaveLeavesTheProgramsSignalsAsTheyWere)
+{
+    WriteFile("hs.txt", "57");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        struct sigaction counting = {};
+        counting.sa_handler = CountFileSizeSignal;
+        sigemptyset(&counting.sa_mask);
+        sigaction(SIGXFSZ, &counting, nullptr);
+        rlimit limit = {1, 1}; // every save's write goes past the limit and raises SIGXFSZ
+        setrlimit(RLIMIT_FSIZE, &limit);
+        StandInReset({});
+        GameState state = Saving(80);
+        SaveHighScore(&state);
+        bool handled = fileSizeSignals == 0;
+
+        sigset_t fileSize;
+        sigemptyset(&fileSize);
+        sigaddset(&fileSize, SIGXFSZ);
+        sigprocmask(SIG_BLOCK, &fileSize, nullptr); // the program holds it itself
+        SaveHighScore(&state);
+        sigprocmask(SIG_UNBLOCK, &fileSize, nullptr); // would deliver what the save left waiting
+        struct sigaction now = {};
+        sigaction(SIGXFSZ, nullptr, &now);
+        bool held = fileSizeSignals == 0;
+        _exit((handled ? 0 : 1) | (held ? 0 : 2) | (now.sa_handler == CountFileSizeSignal ? 0 : 4));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the handler saw a save's signal; 2: a held one was left waiting; "
+           "4: the handler was changed";
+    EXPECT_EQ(ReadFile("hs.txt"), "57");
 }
 
 struct UnreadableRow

@@ -1,9 +1,9 @@
-// score_file.h: the few things the high score asks of the file system, as plain functions.
+// score_file/score_file.h: the few things the high score asks of the file system, as plain functions.
 //
 // The rules of the file (what a number is, which number wins, what is warned) live in high_score.cpp; this
-// is only the machine's side, with one implementation file per kind of system, chosen by the build
-// (score_file_posix.cpp for Linux and the web). Each function says what it promises; none blocks for long,
-// none writes through a link, and none ends the process, whatever stands at the name.
+// is only the machine's side, with one implementation file per kind of system, chosen by the build: posix.cpp
+// (Linux and the web) or windows.cpp, and names.cpp on both. Each function says what it promises; none
+// blocks for long, none writes through a link, and none ends the process, whatever stands at the name.
 
 #ifndef KORVANDEL_SCORE_FILE_H
 #define KORVANDEL_SCORE_FILE_H
@@ -41,6 +41,11 @@ struct ScoreFile
 // but a regular file is closed again and reported as SCORE_FILE_NO_CONTENT.
 ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file);
 
+// True if the file at path is there and this user could not open it for writing, as an open for writing
+// would judge it (following a link). On POSIX: its permission bits, an immutable file or a read-only file
+// system, and root may write whatever the bits say; on Windows: its read-only attribute, for every user.
+bool ScoreFileIsReadOnly(const char *path);
+
 // Takes the exclusive lock on the open file, waiting at most waitMilliseconds for another holder to let
 // go (0: one try). The lock lasts until CloseScoreFile.
 ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds);
@@ -71,7 +76,7 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
 // beside path, only regular files, only those whose process no longer runs. The caller holds the lock.
 void RemoveLeftoverScoreFiles(const char *path);
 
-// The name of a save's new file beside path, <path>.<pid>-<attempt>.new (score_file_names.cpp, for every
+// The name of a save's new file beside path, <path>.<pid>-<attempt>.new (names.cpp, for every
 // system): the process that made it, and its attempt at a fresh name.
 void ScoreFileNewName(char *name, size_t nameSize, const char *path, long processId, int attempt);
 

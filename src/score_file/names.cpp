@@ -1,4 +1,4 @@
-// score_file_names.cpp: the names a save gives its new file, the same on every system, so that a leftover
+// score_file/names.cpp: the names a save gives its new file, the same on every system, so that a leftover
 // of a save that died tells whose it was.
 
 #include "score_file.h"

@@ -1,4 +1,4 @@
-// score_file_windows.cpp: the high score's file operations on Windows.
+// score_file/windows.cpp: the high score's file operations on Windows.
 //
 // Windows refuses to put a file in the place of one that is open, by anyone, whatever the sharing (wine
 // too), so hs.txt is never held open across a save: opening only looks at it (and notes which file it is),
@@ -170,6 +170,15 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     scoreSlots[free] = opened;
     file->handle = free;
     return Done();
+}
+
+bool ScoreFileIsReadOnly(const char *path)
+{
+    wchar_t wide[MAX_PATH_CHARACTERS];
+    const DWORD attributes = WideName(path, wide, MAX_PATH_CHARACTERS) ? GetFileAttributesW(wide) : 0;
+    // A folder's read-only attribute says nothing about writing into it.
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // Opens the lock file beside the score file, creating it where there is none.
