@@ -9,9 +9,9 @@ build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev l
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
-# The tests on Wayland: headless sway, screenshots (grim), keys (wtype), and the virtual-pointer client built
-# with wayland-scanner against wayland-client.
-test_packages+=(sway grim wtype libwayland-dev libwayland-bin)
+# The tests on Wayland: headless sway (its own seat commands drive the pointer), screenshots (grim), keys
+# (wtype).
+test_packages+=(sway grim wtype)
 # The tests build the real raylib from its release source too: its window and OpenGL needs, and Mesa's
 # software OpenGL to draw under Xvfb.
 test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
