@@ -145,7 +145,7 @@ if fresh_root_run "$root" plain sh -c "$clone korvandel && korvandel/scripts/pla
     fail "scripts/play.sh without sudo succeeded" "$work/plain.log"
 fi
 grep -q "These packages are missing" "$work/plain.log" || fail "no message on what is missing" "$work/plain.log"
-grep -q "An administrator can install them with" "$work/plain.log" ||
+grep -q "An administrator installs them by running, as root" "$work/plain.log" ||
     fail "no command for an administrator" "$work/plain.log"
 
 # An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix.
@@ -169,7 +169,7 @@ if fresh_root_run "$root" refused sh -c "$clone korvandel && korvandel/scripts/t
     >"$work/refused.log" 2>&1; then
     fail "scripts/test.sh as a user whom sudo refuses succeeded" "$work/refused.log"
 fi
-grep -q "An administrator can install them with" "$work/refused.log" ||
+grep -q "An administrator installs them by running, as root" "$work/refused.log" ||
     fail "no command for an administrator when sudo refuses" "$work/refused.log"
 
 step "$NEWCOMER: scripts/test.sh"
