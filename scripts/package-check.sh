@@ -169,8 +169,8 @@ hs_stamp() {
 start_game 1
 [ -f "$data/hs.txt" ] || fail "no hs.txt in the player's data folder"
 [ "$(cat "$data/hs.txt")" = 0 ] || fail "the first start did not seed hs.txt with 0"
-[ "$(readlink "$data/goodmusic.mp3")" = /usr/share/korvandel-vivazod/goodmusic.mp3 ] &&
-    [ -f "$root/usr/share/korvandel-vivazod/goodmusic.mp3" ] ||
+[ "$(readlink "$data/goodmusic.mp3")" = /usr/share/games/korvandel-vivazod/goodmusic.mp3 ] &&
+    [ -f "$root/usr/share/games/korvandel-vivazod/goodmusic.mp3" ] ||
     fail "the music is not linked into the player's data folder"
 seeded="$(hs_stamp)"
 echo "start 1: hs.txt holds 0 in ~/.local/share/korvandel-vivazod"

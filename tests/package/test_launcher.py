@@ -36,7 +36,7 @@ class LauncherTest(unittest.TestCase):
         return os.path.join(self.top, *parts)
 
     def install(self, bindir="bin"):
-        """An installed prefix: the launcher and the stand-in game in bindir, the music under share."""
+        """An installed prefix: the launcher and the stand-in game in bindir, the music under share/games."""
         prefix = self.path("prefix")
         os.makedirs(os.path.join(prefix, bindir), exist_ok=True)
         launcher = os.path.join(prefix, bindir, "korvandel-vivazod")
@@ -45,7 +45,7 @@ class LauncherTest(unittest.TestCase):
         with open(game, "w") as out:
             out.write(STAND_IN)
         os.chmod(game, 0o755)
-        self.music = os.path.join(prefix, "share", FOLDER, "goodmusic.mp3")
+        self.music = os.path.join(prefix, "share", "games", FOLDER, "goodmusic.mp3")
         os.makedirs(os.path.dirname(self.music), exist_ok=True)
         with open(self.music, "w") as out:
             out.write("installed music")
