@@ -186,7 +186,12 @@ grep -q "An administrator installs them by running, as root" "$work/refused.log"
 step "$NEWCOMER: scripts/test.sh"
 run_timed "scripts/test.sh, fresh" "$work/test.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
 grep -q "100% tests passed" "$work/test.log" || fail "scripts/test.sh did not pass every test" "$work/test.log"
-grep -E "^test.sh: (every stage ran|skipped)" "$work/test.log" | sed 's/^/   /' || true
+grep -E "^test.sh: (every stage ran|skipped)" "$work/test.log" | sed 's/^/   /' ||
+    fail "scripts/test.sh did not end with the line of skipped stages" "$work/test.log"
+# Every stage runs from what Debian gives; only raylib's download may be out of reach of a machine.
+if grep -E "^test.sh: skipped" "$work/test.log" | grep -q -E "Wayland|benchmarks"; then
+    fail "scripts/test.sh skipped a stage that Debian's packages serve" "$work/test.log"
+fi
 step "$NEWCOMER: scripts/test.sh again, npm's registry unreachable ($NPM_UNREACHABLE)"
 run_timed "scripts/test.sh again, npm's registry unreachable" "$work/test-again.log" "$NEWCOMER" sh -c \
     "cd korvandel && npm_config_registry=$NPM_UNREACHABLE scripts/test.sh"
