@@ -87,11 +87,12 @@ echo "Installing ${#missing[@]} packages, $purpose: ${missing[*]}"
 status=0
 "${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || status=$?
 if [ "$status" -eq 1 ] && [ ${#as_root[@]} -gt 0 ]; then
-    echo "sudo asks for $(id -un)'s password, to run apt-get as root for these packages."
+    echo "sudo wants $(id -un)'s password to run apt-get as root for these packages."
     as_root=(sudo)
     status=0
     "${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || status=$?
-    [ "$status" -ne 1 ] || tell_the_administrator "sudo did not let $(id -un) run apt-get."
+    # sudo's own reason (no terminal to ask on, not in the sudoers file) is the log's last line.
+    [ "$status" -ne 1 ] || tell_the_administrator "sudo did not let $(id -un) run apt-get ($(tail -n 1 "$log"))."
 fi
 [ "$status" -eq 0 ] || install_failed "apt-get update failed"
 brought="$("${apt[@]}" install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)"

@@ -105,14 +105,15 @@ class SetupTest(unittest.TestCase):
                 self.assertEqual(calls, expected)
                 if "password asked" in calls:
                     said = printed.index("Installing %d packages, to build and play the game: %s" % (len(PLAY_PACKAGES.split()), PLAY_PACKAGES))
-                    asks = printed.index("sudo asks for player's password")
+                    asks = printed.index("sudo wants player's password")
                     self.assertLess(said, asks, printed)
                     self.assertLess(asks, printed.index("[sudo] password for player"), printed)
 
     def test_who_cannot_install_is_told_what_root_runs(self):
         for what, sudo, calls_expected, reason in [
             ("no sudo", None, [], "sudo is not installed"),
-            ("sudo refuses", "refuses", ["sudo -n apt-get", "sudo apt-get"], "sudo did not let player run apt-get"),
+            ("sudo refuses", "refuses", ["sudo -n apt-get", "sudo apt-get"],
+             "sudo did not let player run apt-get (Sorry, user player may not run sudo.)"),
         ]:
             with self.subTest(what):
                 status, printed, calls = self.run_setup(1000, sudo)
