@@ -25,7 +25,8 @@ POINT_B = (600, 250)
 MISS_US = 250_000  # a jump not shown by then is a miss
 LAYOUT = 1024  # the session's one output, 1024 x 1024 at (0, 0)
 WRAP_US = 1 << 32  # the protocol log keeps 32 bits of microseconds
-LINE = re.compile(r"^\[ *(\d+)\.(\d{3})\]\s+-> wl_surface@(\d+)\.(damage_buffer|commit)\(([^)]*)\)")
+# libwayland 1.23 (Debian 13) names the queue and writes "#" where 1.21 (Debian 12) writes "@".
+LINE = re.compile(r"^\[ *(\d+)\.(\d{3})\]\s+(?:\{[^}]*\}\s+)?-> wl_surface[@#](\d+)\.(damage_buffer|commit)\(([^)]*)\)")
 
 
 def now_us():

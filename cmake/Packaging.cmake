@@ -4,7 +4,8 @@
 #   bin/korvandel                      the game, which still plays in whatever folder it is started in
 #   bin/korvandel-vivazod              the launcher: runs the game in the player's own data folder
 #                                      (both in games/ instead in the Debian package)
-#   share/korvandel-vivazod/           the music, linked from there into each player's folder
+#   share/games/korvandel-vivazod/     the music, linked from there into each player's folder (not under
+#                                      share/ itself: with the prefix ~/.local that is the player's folder)
 #   share/applications/, share/metainfo/, share/icons/hicolor/   the menu entry, its description, the icon
 #   share/man/man6/, share/doc/korvandel-vivazod/                the manual pages, licence and changelog
 # The launcher finds the game and the music relative to itself, so every prefix works. CPack turns the
@@ -31,7 +32,7 @@ set(KORVANDEL_MAINTAINER "Korvandel vIvazod developers <maintainers@korvandel.in
 
 set(KORVANDEL_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 set(KORVANDEL_INSTALL_BUILD_DIR ${CMAKE_BINARY_DIR}/install-files)
-set(KORVANDEL_DATA_DIR share/${KORVANDEL_PACKAGE_NAME})
+set(KORVANDEL_DATA_DIR share/games/${KORVANDEL_PACKAGE_NAME})
 set(KORVANDEL_DOC_DIR share/doc/${KORVANDEL_PACKAGE_NAME})
 
 install(TARGETS korvandel RUNTIME DESTINATION ${KORVANDEL_INSTALL_BINDIR})

@@ -2,10 +2,12 @@
 # Runs the README's commands, exactly as written there, on a fresh system: a minimal Debian root made with
 # debootstrap from this machine's apt sources, with only git and ca-certificates added. Inside it:
 #   1. a user without sudo runs scripts/play.sh and must be told what to install, and how;
-#   2. a new user with sudo clones the current commit and runs scripts/play.sh: its window must appear
-#      on an Xvfb of this machine, and Escape must end it with status 0; then again, installed and built;
+#   2. a new user with sudo as cloud images set it up (group sudo plus NOPASSWD: ALL, whom `sudo -v` asks
+#      for a password) clones the current commit and runs scripts/play.sh: its window must appear on an
+#      Xvfb of this machine, and Escape must end it with status 0; then again, installed and built;
 #   3. in a fresh clone, the by-hand Release build, and the game started by hand, likewise;
-#   4. scripts/test.sh, fresh and again, then the by-hand Release build once more, now with the tests.
+#   4. scripts/test.sh, fresh, and again with npm's registry unreachable (later runs need no network),
+#      then the by-hand Release build once more in the folder play.sh used, now with the tests.
 # None of the output may show a line a newcomer was once misled by. Ends with each command's time.
 #   scripts/fresh-system-check.sh [bookworm|trixie]   the release (default bookworm, Debian 12)
 # Run as root; CI runs it after scripts/test.sh. Only committed work is checked. Exit status 0 when
@@ -19,6 +21,9 @@ source "$repo/scripts/lib/fresh-root.sh"
 source "$repo/scripts/lib/xvfb-window.sh"
 
 NEWCOMER=newcomer
+BY_HAND="cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j" # the README's
+# npm's registry where nothing answers (a loopback port nobody listens on), for the run that needs no network.
+NPM_UNREACHABLE=http://127.0.0.1:9/
 WINDOW_SECONDS=1200 # packages, a build and the window, on a slow machine
 # Lines that once misled a newcomer: debconf losing its front end under sudo, a build that needs the
 # tests' packages, a music file blamed for a missing sound card, the benchmarks' expected noise, a newer
@@ -145,13 +150,17 @@ if fresh_root_run "$root" plain sh -c "$clone korvandel && korvandel/scripts/pla
     fail "scripts/play.sh without sudo succeeded" "$work/plain.log"
 fi
 grep -q "These packages are missing" "$work/plain.log" || fail "no message on what is missing" "$work/plain.log"
-grep -q "An administrator can install them with" "$work/plain.log" ||
-    fail "no command for an administrator" "$work/plain.log"
+grep -q "An administrator installs them by running, as root" "$work/plain.log" &&
+    grep -q "^    apt-get install " "$work/plain.log" || fail "no command for an administrator" "$work/plain.log"
 
 # An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix.
 xvfb_start "$work" || fail "Xvfb did not start" "$work/xvfb.log"
 
-step "$NEWCOMER (with sudo): scripts/play.sh, window and Escape, on $DISPLAY"
+step "$NEWCOMER (group sudo and NOPASSWD: ALL): sudo -v would ask a password; scripts/play.sh must not"
+if fresh_root_run "$root" "$NEWCOMER" sudo -n -v >"$work/sudo-v.log" 2>&1; then
+    fail "sudo -n -v passed for $NEWCOMER: this is not the sudo set-up of cloud images" "$work/sudo-v.log"
+fi
+step "$NEWCOMER: scripts/play.sh, window and Escape, on $DISPLAY"
 play_and_escape "git clone, then scripts/play.sh, fresh" "$work/play.log" "$NEWCOMER" \
     sh -c "$clone korvandel && cd korvandel && scripts/play.sh"
 step "$NEWCOMER: scripts/play.sh again"
@@ -159,31 +168,43 @@ play_and_escape "scripts/play.sh again" "$work/play-again.log" "$NEWCOMER" sh -c
 
 step "$NEWCOMER: the README's by-hand Release build in a fresh clone, and the game started by hand"
 run_timed "the by-hand Release build, fresh clone" "$work/by-hand.log" "$NEWCOMER" sh -c \
-    "$clone by-hand && cd by-hand && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"
+    "$clone by-hand && cd by-hand && $BY_HAND"
 play_and_escape "the game started by hand" "$work/by-hand-game.log" "$NEWCOMER" \
-    sh -c "cd by-hand/build/play && ../korvandel"
+    sh -c "cd by-hand/build-release/play && ../korvandel"
 
 step "a user whom sudo refuses: scripts/test.sh must say what is missing, and the command to install it"
 fresh_root_run "$root" root useradd --create-home --shell /bin/bash refused
-if fresh_root_run "$root" refused sh -c "$clone korvandel && korvandel/scripts/test.sh" </dev/null \
+# setsid: no terminal, where sudo could ask for the password and wait.
+if fresh_root_run "$root" refused setsid -w sh -c "$clone korvandel && korvandel/scripts/test.sh" </dev/null \
     >"$work/refused.log" 2>&1; then
     fail "scripts/test.sh as a user whom sudo refuses succeeded" "$work/refused.log"
 fi
-grep -q "An administrator can install them with" "$work/refused.log" ||
+grep -q "An administrator installs them by running, as root" "$work/refused.log" &&
+    grep -q "^    apt-get install " "$work/refused.log" ||
     fail "no command for an administrator when sudo refuses" "$work/refused.log"
 
 step "$NEWCOMER: scripts/test.sh"
 run_timed "scripts/test.sh, fresh" "$work/test.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
 grep -q "100% tests passed" "$work/test.log" || fail "scripts/test.sh did not pass every test" "$work/test.log"
-step "$NEWCOMER: scripts/test.sh again"
-run_timed "scripts/test.sh again" "$work/test-again.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
+grep -E "^test.sh: (every stage ran|skipped)" "$work/test.log" | sed 's/^/   /' ||
+    fail "scripts/test.sh did not end with the line of skipped stages" "$work/test.log"
+# Every stage runs from what Debian gives; only raylib's download may be out of reach of a machine.
+if grep -E "^test.sh: skipped" "$work/test.log" | grep -q -E "Wayland|benchmarks"; then
+    fail "scripts/test.sh skipped a stage that Debian's packages serve" "$work/test.log"
+fi
+step "$NEWCOMER: scripts/test.sh again, npm's registry unreachable ($NPM_UNREACHABLE)"
+run_timed "scripts/test.sh again, npm's registry unreachable" "$work/test-again.log" "$NEWCOMER" sh -c \
+    "cd korvandel && npm_config_registry=$NPM_UNREACHABLE scripts/test.sh"
 grep -q "100% tests passed" "$work/test-again.log" ||
     fail "scripts/test.sh did not pass every test the second time" "$work/test-again.log"
+grep -E "^test.sh: (every stage ran|skipped)" "$work/test-again.log" | sed 's/^/   /' ||
+    fail "scripts/test.sh did not end with the line of skipped stages" "$work/test-again.log"
 
-# With the tests' packages now in, the same line builds the tests too, on this release's compiler.
-step "$NEWCOMER: the by-hand Release build again in a fresh clone, tests and benchmarks included"
+# With the tests' packages now in, the same line builds the tests too, on this release's compiler, in
+# the clone whose build/ play.sh configured without them.
+step "$NEWCOMER: the by-hand Release build again where play.sh ran, tests and benchmarks included"
 run_timed "the by-hand Release build, with the tests" "$work/by-hand-tests.log" "$NEWCOMER" sh -c \
-    "$clone by-hand-tests && cd by-hand-tests && cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j"
+    "cd korvandel && $BY_HAND"
 grep -q "unit_tests" "$work/by-hand-tests.log" || fail "the by-hand build did not build the tests" "$work/by-hand-tests.log"
 
 step "no misleading lines in what the newcomer saw"

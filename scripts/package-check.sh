@@ -90,11 +90,14 @@ fresh_root_mount "$root"
 cp "$package" "$root/tmp/"
 fresh_root_run "$root" root dpkg-query -W -f '${Package}\n' | sort >"$work/packages-before"
 fresh_root_run "$root" root apt-get update -qq
+# What the dependencies' own recommendations add (GTK and more on Debian 13), beside what the game needs.
+needed="$(fresh_root_run "$root" root apt-get install -s --no-install-recommends "/tmp/$(basename "$package")" |
+    grep -c '^Inst ' || true)"
 fresh_root_run "$root" root apt-get install -y -qq "/tmp/$(basename "$package")" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get could not install the package"; }
 fresh_root_run "$root" root dpkg-query -W -f '${Package}\n' | sort >"$work/packages-after"
 comm -13 "$work/packages-before" "$work/packages-after" >"$work/packages-new"
-echo "apt-get installed $(wc -l <"$work/packages-new") packages with it"
+echo "apt-get installed $(wc -l <"$work/packages-new") packages with it ($needed with --no-install-recommends)"
 if grep -E -- '-dev$' "$work/packages-new"; then
     fail "the package pulled in development packages (above)"
 fi
@@ -169,8 +172,8 @@ hs_stamp() {
 start_game 1
 [ -f "$data/hs.txt" ] || fail "no hs.txt in the player's data folder"
 [ "$(cat "$data/hs.txt")" = 0 ] || fail "the first start did not seed hs.txt with 0"
-[ "$(readlink "$data/goodmusic.mp3")" = /usr/share/korvandel-vivazod/goodmusic.mp3 ] &&
-    [ -f "$root/usr/share/korvandel-vivazod/goodmusic.mp3" ] ||
+[ "$(readlink "$data/goodmusic.mp3")" = /usr/share/games/korvandel-vivazod/goodmusic.mp3 ] &&
+    [ -f "$root/usr/share/games/korvandel-vivazod/goodmusic.mp3" ] ||
     fail "the music is not linked into the player's data folder"
 seeded="$(hs_stamp)"
 echo "start 1: hs.txt holds 0 in ~/.local/share/korvandel-vivazod"

@@ -10,9 +10,9 @@ test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick la
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
 test_packages+=(openbox) # a window manager's title bar, for the window on a short screen
-# The tests on Wayland: headless sway, screenshots (grim), keys (wtype), and the virtual-pointer client built
-# with wayland-scanner against wayland-client.
-test_packages+=(sway grim wtype libwayland-dev libwayland-bin)
+# The tests on Wayland: headless sway (its own seat commands drive the pointer), screenshots (grim), keys
+# (wtype).
+test_packages+=(sway grim wtype)
 # The tests build the real raylib from its release source too: its window and OpenGL needs, and Mesa's
 # software OpenGL to draw under Xvfb.
 test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
@@ -30,11 +30,17 @@ command -v npm >/dev/null || browser_test_packages+=(npm)
 
 packages=("${build_packages[@]}")
 case "${1:-play}" in
-play) ;;
-web) packages=("${web_packages[@]}") ;;
-test) packages+=("${test_packages[@]}" "${web_packages[@]}" "${browser_test_packages[@]}") ;;
-package) packages+=("${package_packages[@]}") ;;
-package-check) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
+play) purpose="to build and play the game" ;;
+web) packages=("${web_packages[@]}") purpose="to build the game for the browser" ;;
+test)
+    packages+=("${test_packages[@]}" "${web_packages[@]}" "${browser_test_packages[@]}")
+    purpose="to build the game and run its tests"
+    ;;
+package) packages+=("${package_packages[@]}") purpose="to build the game's Debian package" ;;
+package-check)
+    packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}")
+    purpose="to build the game's Debian package and check it on fresh systems"
+    ;;
 *)
     echo "usage: $0 [play|web|test|package|package-check]" >&2
     exit 2
@@ -47,23 +53,14 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# What an administrator runs for a user who cannot.
+# What an administrator runs as root for a user who cannot.
 tell_the_administrator() {
-    echo "These packages are missing: ${missing[*]}" >&2
-    echo "$1 An administrator can install them with:" >&2
-    echo "    sudo apt-get install ${missing[*]}" >&2
+    echo "These packages are missing, $purpose: ${missing[*]}" >&2
+    echo "$1 An administrator installs them by running, as root:" >&2
+    echo "    apt-get install ${missing[*]}" >&2
     echo "Then run this again." >&2
     exit 1
 }
-
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null ||
-        tell_the_administrator "sudo is not installed, so they cannot be installed from here (or install sudo)."
-    # Asks for the password here, where a refusal can still be explained.
-    sudo -v || tell_the_administrator "sudo did not allow $(id -un) to install them."
-    as_root=(sudo)
-fi
 
 # apt's and dpkg's own output is kept in a log (KORVANDEL_SETUP_LOG names another), shown when something
 # fails.
@@ -80,8 +77,27 @@ install_failed() {
 # Other installs may be running: wait for apt's lock rather than fail. sudo resets the environment, so the
 # front end is handed over through env, inside it.
 apt=(apt-get -o DPkg::Lock::Timeout=600)
-echo "Installing ${#missing[@]} packages: ${missing[*]}"
-"${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || install_failed "apt-get update failed"
+# Whether sudo lets this user install is asked of the command itself: a user whom sudo lets run apt-get
+# without a password (NOPASSWD, as cloud images set up their default user) may still be asked one by
+# `sudo -v`. sudo -n fails with status 1 where it would ask or refuses; apt-get's own failures are 100.
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null ||
+        tell_the_administrator "sudo is not installed, so they cannot be installed from here (or install sudo)."
+    as_root=(sudo -n)
+fi
+echo "Installing ${#missing[@]} packages, $purpose: ${missing[*]}"
+status=0
+"${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || status=$?
+if [ "$status" -eq 1 ] && [ ${#as_root[@]} -gt 0 ]; then
+    echo "sudo wants $(id -un)'s password to run apt-get as root for these packages."
+    as_root=(sudo)
+    status=0
+    "${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || status=$?
+    # sudo's own reason (no terminal to ask on, not in the sudoers file) is the log's last line.
+    [ "$status" -ne 1 ] || tell_the_administrator "sudo did not let $(id -un) run apt-get ($(tail -n 1 "$log"))."
+fi
+[ "$status" -eq 0 ] || install_failed "apt-get update failed"
 brought="$("${apt[@]}" install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)"
 echo "With what they need, that is ${brought:-?} packages; apt-get's output goes to $log"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \

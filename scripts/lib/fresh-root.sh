@@ -7,7 +7,8 @@
 #   fresh_root_mount ROOT            binds /proc, /sys, /dev, /dev/pts, /dev/shm, the host's /tmp/.X11-unix
 #                                    and resolv.conf into ROOT
 #   fresh_root_run ROOT USER CMD...  runs CMD inside ROOT as USER ("root", or a user created on first use
-#                                    with a home folder and sudo rights) in a clean login-like environment;
+#                                    with a home folder and sudo rights as cloud images give their default
+#                                    user: in group sudo, plus NOPASSWD: ALL) in a clean login-like environment;
 #                                    DISPLAY is passed through when set
 #   fresh_root_cleanup ROOT          unmounts everything under ROOT, even after a failure, and removes ROOT
 # The first debootstrap is kept as a tarball in FRESH_ROOT_CACHE, so later roots take seconds. Callers
@@ -149,7 +150,9 @@ fresh_root_mount() {
         mount --make-private "$root/etc/resolv.conf"
 }
 
-# Creates USER inside ROOT with a home folder and password-less sudo, installing sudo if it is missing.
+# Creates USER inside ROOT with a home folder and password-less sudo, installing sudo if it is missing: in
+# group sudo (whose rule asks for a password) and with a NOPASSWD: ALL rule of its own, as cloud images set
+# up their default user. For such a user `sudo -n -v` fails (sudo's verifypw=all) while commands run.
 fresh_root_add_user() {
     local root="$1" user="$2"
     if ! chroot "$root" test -x /usr/bin/sudo; then
@@ -157,7 +160,7 @@ fresh_root_add_user() {
             'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends sudo' \
             >/dev/null || return
     fi
-    chroot "$root" useradd --create-home --shell /bin/bash "$user" || return
+    chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$user" || return
     echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user" && chmod 0440 "$root/etc/sudoers.d/$user"
 }
 

@@ -10,36 +10,24 @@ set(CASES
     "project-checks|-DKORVANDEL_WERROR=ON|yes"
     "asked-off|-DKORVANDEL_WERROR=OFF|no")
 
-set(failures 0)
+include(${CMAKE_CURRENT_LIST_DIR}/cases.cmake)
 foreach(case IN LISTS CASES)
-    string(REPLACE "|" ";" fields "${case}")
-    list(GET fields 0 name)
-    list(GET fields 1 arguments)
-    list(GET fields 2 werror)
+    configure_case_fields("${case}" name arguments werror)
     string(REPLACE "," ";" arguments "${arguments}")
     set(build "${WORK_DIR}/${name}")
-    file(REMOVE_RECURSE "${build}")
-    execute_process(
-        COMMAND ${CMAKE_COMMAND} -S "${PROJECT_DIR}" -B "${build}" -DKORVANDEL_BACKEND=PLATFORM
-                -DKORVANDEL_TESTS=OFF -DKORVANDEL_BENCH=OFF -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${arguments}
-        RESULT_VARIABLE status
-        OUTPUT_VARIABLE out
-        ERROR_VARIABLE out)
+    configure_case("${build}" -DKORVANDEL_BACKEND=PLATFORM -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${arguments})
     set(found "no")
-    if(status EQUAL 0)
+    if(case_status EQUAL 0)
         file(READ "${build}/compile_commands.json" commands)
         # The game's own rules file: every target of the project's code is held alike.
         if(commands MATCHES "\"command\": \"[^\"]*-Werror[^\"]*src/gameplay\\.cpp\"")
             set(found "yes")
         endif()
     endif()
-    if(NOT status EQUAL 0 OR NOT found STREQUAL werror)
-        message("FAILED ${name}: wanted -Werror: ${werror}, got status ${status}, -Werror: ${found}\n${out}")
-        math(EXPR failures "${failures} + 1")
-    else()
-        message("ok ${name}")
+    set(held OFF)
+    if(case_status EQUAL 0 AND found STREQUAL werror)
+        set(held ON)
     endif()
+    configure_case_result(${name} ${held} "wanted -Werror: ${werror}, got status ${case_status}, -Werror: ${found}\n${case_output}")
 endforeach()
-if(failures GREATER 0)
-    message(FATAL_ERROR "${failures} warnings case(s) failed")
-endif()
+configure_cases_end(warnings)

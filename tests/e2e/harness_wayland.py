@@ -1,12 +1,13 @@
-"""The end-to-end tests on Wayland: headless sway on a session of its own, the seat's pointer held by the
-virtual-pointer client and driven with swaymsg, keys typed with wtype, screenshots taken with grim.
+"""The end-to-end tests on Wayland: headless sway on a session of its own, the seat's pointer driven with
+sway's own seat commands (swaymsg), keys typed with wtype, screenshots taken with grim. A headless seat has
+no pointer until a device is there: the session holds one (wayland/virtual_pointer.py) while it runs.
 
 sway refuses to run as root. Run as root (as CI is), the session makes an ordinary user of its own for
 sway, with a name nobody else uses, and removes it afterwards; it removes only what it made itself: that
 user, checked by name and uid before userdel, and its runtime folder. The game and the tools run as the
 caller and reach sway's socket by its path.
 
-Also a command: harness_wayland.py [--pointer CLIENT] [--cpu-of-sway FILE] -- COMMAND... runs COMMAND with
+Also a command: harness_wayland.py [--cpu-of-sway FILE] -- COMMAND... runs COMMAND with
 the session's environment (the benchmarks' Wayland runs) and exits with its status; FILE gets the seconds of
 CPU sway used meanwhile."""
 
@@ -23,6 +24,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland"))
+from virtual_pointer import VirtualPointer  # noqa: E402 (found beside this file)
+
 USER_PREFIX = "korvandel-sway-"
 SWAY_CONFIG = """\
 xwayland disable
@@ -38,9 +42,9 @@ CURSOR_NAMES = ("default", "left_ptr", "text", "xterm", "pointer", "hand2")
 
 
 class SwaySession:
-    """Headless sway as an ordinary user, with an optional virtual-pointer client; stop() undoes it all."""
+    """Headless sway as an ordinary user, optionally with a pointer on its seat; stop() undoes it all."""
 
-    def __init__(self, pointer_client=None, output=(1024, 1024)):
+    def __init__(self, with_pointer=False, output=(1024, 1024)):
         self.output = "%dx%d" % output
         self.user = None  # (name, uid) of the user we made, or None
         self.folder = None
@@ -49,12 +53,12 @@ class SwaySession:
         self.pointer = None
         self.env = None
         try:
-            self._start(pointer_client)
+            self._start(with_pointer)
         except BaseException:
             self.stop()
             raise
 
-    def _start(self, pointer_client):
+    def _start(self, with_pointer):
         self.folder = tempfile.mkdtemp(prefix="korvandel-sway-")  # 0700, ours
         # Written while the folder is still ours alone: nothing of the new user's can swap a file for a link.
         with open(os.path.join(self.folder, "config"), "w") as config:
@@ -94,16 +98,8 @@ class SwaySession:
             "XCURSOR_PATH": cursors,
             "XCURSOR_THEME": BLANK_CURSOR_THEME,
         }
-        if pointer_client:
-            self.pointer = subprocess.Popen(
-                [pointer_client],
-                env=dict(os.environ, **self.env),
-                stdin=subprocess.PIPE,
-                stdout=subprocess.PIPE,
-                text=True,
-            )
-            if self.pointer.stdout.readline().strip() != "ready":
-                raise RuntimeError("the virtual-pointer client did not start")
+        if with_pointer:
+            self.pointer = VirtualPointer(self.env["WAYLAND_DISPLAY"])
 
     def _make_user(self):
         """Makes a system user of a fresh name, without a home or a login; returns (uid, gid)."""
@@ -155,20 +151,15 @@ class SwaySession:
 
     def stop(self):
         """Stops what it started, by process id, then removes the user and the folder it made."""
-        for process in (self.pointer, self.sway):
-            if process is None or process.poll() is not None:
-                continue
-            if process is self.pointer:
-                process.stdin.close()  # the client's cue to let go of its pointer
-            else:
-                process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
         if self.pointer is not None:
-            self.pointer.stdout.close()
+            self.pointer.close()
+        if self.sway is not None and self.sway.poll() is None:
+            self.sway.terminate()
+            try:
+                self.sway.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.sway.kill()
+                self.sway.wait()
         if self.sway_log is not None:
             self.sway_log.close()
         try:
@@ -224,9 +215,7 @@ def mode_game_test(base):
 
     class WaylandGameTest(base):
         def start_display(self):
-            pointer = os.environ.get("KORVANDEL_VIRTUAL_POINTER")
-            self.assertTrue(pointer, "KORVANDEL_VIRTUAL_POINTER names the virtual-pointer client")
-            self.session = SwaySession(pointer, output=self.screen)
+            self.session = SwaySession(with_pointer=True, output=self.screen)
             self.addCleanup(self.session.stop)
             # Only this sway: never a developer's own desktop, X or Wayland.
             self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -311,14 +300,14 @@ def cpu_seconds(pid):
 
 
 def run_command(argv):
-    """harness_wayland.py [--pointer CLIENT] [--cpu-of-sway FILE] -- COMMAND...: COMMAND's status."""
-    options = {"--pointer": None, "--cpu-of-sway": None}
+    """harness_wayland.py [--cpu-of-sway FILE] -- COMMAND...: COMMAND's status."""
+    options = {"--cpu-of-sway": None}
     while argv[:1] and argv[0] in options and len(argv) > 1:
         options[argv[0]], argv = argv[1], argv[2:]
     if argv[:1] != ["--"] or len(argv) < 2:
-        sys.stderr.write("usage: harness_wayland.py [--pointer CLIENT] [--cpu-of-sway FILE] -- COMMAND...\n")
+        sys.stderr.write("usage: harness_wayland.py [--cpu-of-sway FILE] -- COMMAND...\n")
         return 2
-    session = SwaySession(options["--pointer"])
+    session = SwaySession()
     try:
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         before = cpu_seconds(session.sway.pid)

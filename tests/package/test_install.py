@@ -30,7 +30,7 @@ class InstallTest(unittest.TestCase):
         expected = [
             ("bin/korvandel", True),
             ("bin/korvandel-vivazod", True),
-            ("share/korvandel-vivazod/goodmusic.mp3", False),
+            ("share/games/korvandel-vivazod/goodmusic.mp3", False),
             ("share/applications/%s.desktop" % APP_ID, False),
             ("share/metainfo/%s.metainfo.xml" % APP_ID, False),
             ("share/man/man6/korvandel.6.gz", False),
@@ -57,6 +57,35 @@ class InstallTest(unittest.TestCase):
             ["appstreamcli", "validate-tree", "--no-net", self.prefix], capture_output=True, text=True
         )
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_a_local_install_leaves_a_players_folder_alone(self):
+        """`cmake --install --prefix ~/.local` after the package's launcher has made the player's folder,
+        ~/.local/share/korvandel-vivazod, with its link to the package's music."""
+        work = tempfile.mkdtemp(prefix="korvandel-local-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        package, local = os.path.join(work, "usr"), os.path.join(work, "home", ".local")
+        shutil.copytree(self.prefix, package, symlinks=True)
+        with open(os.path.join(package, "bin", "korvandel"), "w") as game:
+            game.write("#!/bin/sh\nexit 0\n")  # the launcher's game: only the folder matters here
+        installed_music = [os.path.join(folder, name) for folder, _, names in os.walk(package) for name in names
+                           if name == "goodmusic.mp3"]
+        self.assertEqual(len(installed_music), 1, installed_music)
+        os.chmod(installed_music[0], 0o444)  # as a package's file is to its player: not theirs to change
+        env = dict(os.environ, HOME=os.path.join(work, "home"))
+        env.pop("XDG_DATA_HOME", None)
+        subprocess.run([os.path.join(package, "bin", "korvandel-vivazod")], env=env, check=True)
+        players = os.path.join(local, "share", "korvandel-vivazod")
+        self.assertEqual(os.readlink(os.path.join(players, "goodmusic.mp3")), installed_music[0])
+
+        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", local], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(os.readlink(os.path.join(players, "goodmusic.mp3")), installed_music[0])
+        self.assertEqual(os.stat(installed_music[0]).st_mode & 0o777, 0o444)
+        with open(os.path.join(players, "hs.txt")) as score:
+            self.assertEqual(score.read(), "0")
+        local_music = [os.path.join(folder, name) for folder, _, names in os.walk(local) for name in names
+                       if name == "goodmusic.mp3" and not os.path.islink(os.path.join(folder, name))]
+        self.assertEqual(len(local_music), 1, "the local install's music is not a file of its own")
 
     def pixel(self, path, x, y):
         """The RGBA of one pixel of a PNG, or its (width, height) for x = y = -1."""

@@ -36,7 +36,7 @@ class LauncherTest(unittest.TestCase):
         return os.path.join(self.top, *parts)
 
     def install(self, bindir="bin"):
-        """An installed prefix: the launcher and the stand-in game in bindir, the music under share."""
+        """An installed prefix: the launcher and the stand-in game in bindir, the music under share/games."""
         prefix = self.path("prefix")
         os.makedirs(os.path.join(prefix, bindir), exist_ok=True)
         launcher = os.path.join(prefix, bindir, "korvandel-vivazod")
@@ -45,7 +45,7 @@ class LauncherTest(unittest.TestCase):
         with open(game, "w") as out:
             out.write(STAND_IN)
         os.chmod(game, 0o755)
-        self.music = os.path.join(prefix, "share", FOLDER, "goodmusic.mp3")
+        self.music = os.path.join(prefix, "share", "games", FOLDER, "goodmusic.mp3")
         os.makedirs(os.path.dirname(self.music), exist_ok=True)
         with open(self.music, "w") as out:
             out.write("installed music")
@@ -116,9 +116,10 @@ class LauncherTest(unittest.TestCase):
         earlier one's) or one to nothing; whatever else the player put at goodmusic.mp3 stays."""
         launcher = self.install()
         folder = os.path.join(self.home, ".local/share", FOLDER)
-        elsewhere = self.path("elsewhere", "share", FOLDER, "goodmusic.mp3")  # an install under another prefix
+        elsewhere = self.path("elsewhere", "share/games", FOLDER, "goodmusic.mp3")  # under another prefix
+        older = self.path("older", "share", FOLDER, "goodmusic.mp3")  # where earlier installs kept the music
         mine = os.path.join(self.home, "Music", "mine.mp3")
-        for path in (elsewhere, mine):
+        for path in (elsewhere, older, mine):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as out:
                 out.write("some music")
@@ -126,6 +127,7 @@ class LauncherTest(unittest.TestCase):
         cases = [
             ("the launcher's link stays", ("link", self.music), "link:" + self.music),
             ("a link to another install's music is renewed", ("link", elsewhere), "link:" + self.music),
+            ("a link to an older install's music is renewed", ("link", older), "link:" + self.music),
             ("a link to nothing is renewed", ("link", "/nowhere/goodmusic.mp3"), "link:" + self.music),
             ("the player's link elsewhere is kept", ("link", mine), "link:" + mine),
             ("the player's relative link is kept", ("link", "../../../Music/mine.mp3"), "link:../../../Music/mine.mp3"),

@@ -20,30 +20,48 @@ def play_packages(setup):
 
 # The stand-ins: apt-get writes its arguments and the DEBIAN_FRONTEND it sees to the call log, and fails
 # when FAKE_APT_FAILS names its verb; its simulation brings one package more than asked. sudo, like the
-# real one, hands its command a reset environment; its -v fails when FAKE_SUDO_REFUSES is set.
+# real one, hands its command a reset environment, and answers as FAKE_SUDO says the machine's sudoers do:
+#   nopasswd  a user in group sudo who also has "NOPASSWD: ALL", as cloud images set up their default user:
+#             every command runs without a password, but -v asks for one (sudo's verifypw=all)
+#   password  every command asks for the password (-n: "a password is required")
+#   refuses   sudo lets the user run nothing
+# Asking for the password goes to the call log as "password asked", and sudo's prompt to the terminal
+# (FAKE_TTY, the file that setup.sh's output goes to, as it would share the terminal); once given, sudo asks
+# no more (its timestamp).
 FAKES = {
-    "id": 'echo "$FAKE_UID"\n',
+    "id": 'case "$1" in -un) echo player ;; *) echo "$FAKE_UID" ;; esac\n',
     "dpkg-query": 'case " $FAKE_INSTALLED " in *" ${@: -1} "*) echo "install ok installed" ;; esac\n',
     "apt-get": 'echo "frontend=${DEBIAN_FRONTEND:-unset} $*" >>"$FAKE_LOG"\n'
     'echo "apt-get says: $*"\n'
     'case " $* " in *" -s "*) for p in "$@" extra; do case "$p" in -* | *=* | install) ;; *) echo "Inst $p" ;; esac; '
     'done ;; esac\n'
     '[ -z "$FAKE_APT_FAILS" ] || case " $* " in *" $FAKE_APT_FAILS "*) exit 100 ;; esac\n',
-    "sudo": 'echo "sudo $1" >>"$FAKE_LOG"\n'
-    'if [ "$1" = -v ]; then [ -z "$FAKE_SUDO_REFUSES" ] || echo "sudo: a password is required" >&2; '
-    'exit ${FAKE_SUDO_REFUSES:+1}; fi\n'
-    'exec env -i PATH="$PATH" FAKE_LOG="$FAKE_LOG" FAKE_APT_FAILS="$FAKE_APT_FAILS" "$@"\n',
+    "sudo": 'options=(); while [ "${1#-}" != "${1:-}" ]; do options+=("$1"); shift; done\n'
+    'echo "sudo ${options[*]}${options[*]:+ }${1:-}" >>"$FAKE_LOG"\n'
+    'case " ${options[*]} " in *" -n "*) ask=no ;; *) ask=yes ;; esac\n'
+    'needs_password=yes\n'
+    'case "$FAKE_SUDO" in\n'
+    'refuses) echo "Sorry, user player may not run sudo." >&2; exit 1 ;;\n'
+    'nopasswd) case " ${options[*]} " in *" -v "*) ;; *) needs_password=no ;; esac ;;\n'
+    'esac\n'
+    'if [ $needs_password = yes ] && [ ! -e "$FAKE_LOG.timestamp" ]; then\n'
+    '  [ $ask = yes ] || { echo "sudo: a password is required" >&2; exit 1; }\n'
+    '  echo "password asked" >>"$FAKE_LOG"; echo "[sudo] password for player: " >>"$FAKE_TTY"; : >"$FAKE_LOG.timestamp"\n'
+    'fi\n'
+    '[ $# -gt 0 ] || exit 0\n'
+    'exec env -i PATH="$PATH" FAKE_LOG="$FAKE_LOG" FAKE_TTY="$FAKE_TTY" FAKE_APT_FAILS="$FAKE_APT_FAILS" "$@"\n',
 }
 
 
 class SetupTest(unittest.TestCase):
-    def run_setup(self, uid, with_sudo, installed="", sudo_refuses="", apt_fails=""):
-        """Runs setup.sh play with the stand-ins; returns (status, stdout + stderr, the apt-get and sudo
-        calls). apt-get's own output goes to the setup log, self.setup_log."""
+    def run_setup(self, uid, sudo=None, installed="", apt_fails=""):
+        """Runs setup.sh play with the stand-ins (sudo as FAKE_SUDO says, None: no sudo installed); returns
+        (status, what the terminal showed, the apt-get and sudo calls).
+        apt-get's own output goes to the setup log, self.setup_log."""
         folder = tempfile.mkdtemp(prefix="korvandel-setup-")
         self.addCleanup(subprocess.run, ["rm", "-rf", folder])
         for name, body in FAKES.items():
-            if name == "sudo" and not with_sudo:
+            if name == "sudo" and sudo is None:
                 continue
             path = os.path.join(folder, name)
             with open(path, "w") as out:
@@ -57,11 +75,15 @@ class SetupTest(unittest.TestCase):
         for tool in ("bash", "env", "grep", "cat", "mkdir", "dirname", "tail"):
             os.symlink(subprocess.check_output(["which", tool], text=True).strip(), os.path.join(tools, tool))
         self.setup_log = os.path.join(folder, "setup.log")
+        terminal = os.path.join(folder, "terminal")
         env = dict(PATH=folder + ":" + tools, FAKE_UID=str(uid), FAKE_LOG=log, FAKE_INSTALLED=installed,
-                   FAKE_SUDO_REFUSES=sudo_refuses, FAKE_APT_FAILS=apt_fails, KORVANDEL_SETUP_LOG=self.setup_log)
-        result = subprocess.run(["bash", SETUP, "play"], env=env, capture_output=True, text=True)
-        with open(log) as calls:
-            return result.returncode, result.stdout + result.stderr, calls.read().splitlines()
+                   FAKE_SUDO=sudo or "", FAKE_TTY=terminal, FAKE_APT_FAILS=apt_fails,
+                   KORVANDEL_SETUP_LOG=self.setup_log)
+        with open(terminal, "a") as output:
+            result = subprocess.run(["bash", SETUP, "play"], env=env, stdout=output, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL)
+        with open(log) as calls, open(terminal) as printed:
+            return result.returncode, printed.read(), calls.read().splitlines()
 
     def test_cases(self):
         apt = "-o DPkg::Lock::Timeout=600 "
@@ -69,29 +91,38 @@ class SetupTest(unittest.TestCase):
         simulate = "frontend=unset " + apt + "install -s --no-install-recommends " + PLAY_PACKAGES
         install = "frontend=noninteractive " + apt + "install -y -qq --no-install-recommends " + PLAY_PACKAGES
         cases = [
-            # (what, uid, sudo on PATH, the calls expected)
-            ("root", 0, False, [update, simulate, install]),
-            ("user with sudo", 1000, True, ["sudo -v", "sudo apt-get", update, simulate, "sudo env", install]),
+            # (what, uid, sudo, the calls expected)
+            ("root", 0, None, [update, simulate, install]),
+            ("in group sudo with NOPASSWD: never asked for a password", 1000, "nopasswd",
+             ["sudo -n apt-get", update, simulate, "sudo -n env", install]),
+            ("sudo with a password: asked once, after what and why", 1000, "password",
+             ["sudo -n apt-get", "sudo apt-get", "password asked", update, simulate, "sudo env", install]),
         ]
-        for what, uid, with_sudo, expected in cases:
+        for what, uid, sudo, expected in cases:
             with self.subTest(what):
-                status, stderr, calls = self.run_setup(uid, with_sudo)
-                self.assertEqual(status, 0, stderr)
+                status, printed, calls = self.run_setup(uid, sudo)
+                self.assertEqual(status, 0, printed)
                 self.assertEqual(calls, expected)
+                if "password asked" in calls:
+                    said = printed.index("Installing %d packages, to build and play the game: %s" % (len(PLAY_PACKAGES.split()), PLAY_PACKAGES))
+                    asks = printed.index("sudo wants player's password")
+                    self.assertLess(said, asks, printed)
+                    self.assertLess(asks, printed.index("[sudo] password for player"), printed)
 
-    def test_user_without_sudo_is_told_what_to_do(self):
-        status, stderr, calls = self.run_setup(1000, with_sudo=False)
-        self.assertEqual(status, 1)
-        self.assertEqual(calls, [])
-        self.assertIn("These packages are missing: cmake", stderr)
-        self.assertIn("install sudo", stderr)
-        self.assertIn("sudo apt-get install " + PLAY_PACKAGES, stderr)
-
-    def test_user_sudo_refuses_is_told_what_to_do(self):
-        status, printed, calls = self.run_setup(1000, with_sudo=True, sudo_refuses="1")
-        self.assertEqual((status, calls), (1, ["sudo -v"]))
-        self.assertIn("These packages are missing: " + PLAY_PACKAGES, printed)
-        self.assertIn("An administrator can install them with:\n    sudo apt-get install " + PLAY_PACKAGES, printed)
+    def test_who_cannot_install_is_told_what_root_runs(self):
+        for what, sudo, calls_expected, reason in [
+            ("no sudo", None, [], "sudo is not installed"),
+            ("sudo refuses", "refuses", ["sudo -n apt-get", "sudo apt-get"],
+             "sudo did not let player run apt-get (Sorry, user player may not run sudo.)"),
+        ]:
+            with self.subTest(what):
+                status, printed, calls = self.run_setup(1000, sudo)
+                self.assertEqual((status, calls), (1, calls_expected), printed)
+                self.assertIn("These packages are missing, to build and play the game: " + PLAY_PACKAGES, printed)
+                self.assertIn(reason, printed)
+                self.assertIn("An administrator installs them by running, as root:\n    apt-get install "
+                              + PLAY_PACKAGES, printed)
+                self.assertNotIn("sudo apt-get install", printed)
 
     def test_apt_output_goes_to_the_log_and_is_shown_on_failure(self):
         count = len(PLAY_PACKAGES.split())
@@ -101,9 +132,9 @@ class SetupTest(unittest.TestCase):
             ("update fails", "update", 1, "apt-get update failed; the last lines of"),
         ]:
             with self.subTest(what):
-                status, printed, _ = self.run_setup(0, with_sudo=False, apt_fails=apt_fails)
+                status, printed, _ = self.run_setup(0, apt_fails=apt_fails)
                 self.assertEqual(status, status_expected, printed)
-                self.assertIn("Installing %d packages: %s" % (count, PLAY_PACKAGES), printed)
+                self.assertIn("Installing %d packages, to build and play the game: %s" % (count, PLAY_PACKAGES), printed)
                 self.assertIn(shown, printed)
                 with open(self.setup_log) as log:
                     self.assertIn("apt-get says:", log.read())
@@ -111,8 +142,8 @@ class SetupTest(unittest.TestCase):
                 self.assertEqual("apt-get says:" in printed, status != 0)
 
     def test_nothing_missing_installs_nothing(self):
-        status, stderr, calls = self.run_setup(1000, with_sudo=True, installed=PLAY_PACKAGES)
-        self.assertEqual((status, calls), (0, []), stderr)
+        status, printed, calls = self.run_setup(1000, "password", installed=PLAY_PACKAGES)
+        self.assertEqual((status, calls), (0, []), printed)
 
 
 if __name__ == "__main__":
