@@ -35,7 +35,7 @@ try {
   for (let i = 0; i < loads; i++) {
     const page = await openGame(browser, server.url);
     const timing = await page.evaluate(() => ({
-      picture: Module.korvandelStats.firstPictureMs,
+      picture: korvandelProbe.firstPictureMs,
       paint: (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime,
       resources: performance
         .getEntriesByType("resource")
@@ -63,9 +63,15 @@ try {
     const window = page.evaluate(
       (span) =>
         new Promise((resolve) => {
-          const stats = Module.korvandelStats;
-          const start = { ...stats, at: performance.now() };
-          setTimeout(() => resolve([start, { ...stats, at: performance.now() }]), span * 1000);
+          const stats = korvandelProbe;
+          const figures = () => ({
+            gameFrames: stats.gameFrames,
+            animationFrames: stats.animationFrames,
+            gameMs: stats.gameMs,
+            at: performance.now(),
+          });
+          const start = figures();
+          setTimeout(() => resolve([start, figures()]), span * 1000);
         }),
       seconds,
     );

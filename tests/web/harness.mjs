@@ -11,6 +11,8 @@ import { after, before } from "node:test";
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const WEB_DIR = process.env.KORVANDEL_WEB_DIR || path.resolve(HERE, "../../build-web/web");
 export const ASSETS_DIR = path.resolve(HERE, "../../assets");
+// What the tests read of a page (window.korvandelProbe), loaded into each before the page's own scripts.
+export const PROBE = path.join(HERE, "probe.js");
 
 export const TITLE = "Korvandel vIvazod";
 export const BACKGROUND = [0, 240, 0];
@@ -113,6 +115,7 @@ export async function openGame(
     return openPageIn(context, url);
   }
   context = await browser.newContext({ viewport, deviceScaleFactor, hasTouch, isMobile });
+  await context.addInitScript({ path: PROBE });
   if (storage !== null) {
     // Seeds the key once per tab, before the page's scripts run, so a reload finds what the game wrote.
     await context.addInitScript((value) => {
@@ -147,7 +150,7 @@ async function openPageIn(context, url) {
 
 // Waits until the game has put its first picture into the canvas.
 export async function waitForFirstPicture(page) {
-  await page.waitForFunction(() => window.Module && Module.korvandelStats && Module.korvandelStats.firstPictureMs !== null, null, {
+  await page.waitForFunction(() => window.korvandelProbe && korvandelProbe.firstPictureMs !== null, null, {
     timeout: 20000,
   });
 }

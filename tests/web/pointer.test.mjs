@@ -86,7 +86,7 @@ for (const [kind, setUp] of KINDS) {
     await input.up();
     // Only the first press of a contact counts: the game, already running, is not restarted.
     assert.equal(await promptShown(page), false);
-    const audio = await page.evaluate(() => Module.korvandelAudio.context.state);
+    const audio = await page.evaluate(() => korvandelProbe.audio.context.state);
     assert.equal(audio, "running", kind + ": the press is the gesture that lets the music play");
     assert.deepEqual(troubles(page), []);
   });

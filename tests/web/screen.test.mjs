@@ -118,7 +118,7 @@ test("a resize during a game refits the field, and the game goes on under the po
   await moveMouse(page, 400, 200);
   await click(page);
   await waitFor(async () => !(await promptShown(page)), 5, "the game to start");
-  const frames = () => page.evaluate(() => Module.korvandelStats.gameFrames);
+  const frames = () => page.evaluate(() => korvandelProbe.gameFrames);
   for (const [width, height] of [
     [500, 900], // a narrow window
     [900, 500], // turned on its side

@@ -1,0 +1,1 @@
+var KorvandelFullScreen = { place: function () {} };
