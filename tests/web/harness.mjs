@@ -19,6 +19,7 @@ export const BACKGROUND = [0, 240, 0];
 export const PLAYER = [0, 82, 172];
 export const HAZARD = [230, 41, 55];
 export const TEXT = [80, 80, 80];
+export const PAGE = [30, 30, 30]; // the page around the field
 
 // Chromium from the setting KORVANDEL_CHROMIUM, else the first on PATH.
 export function chromiumPath() {
@@ -251,24 +252,45 @@ export function troubles(page) {
   return page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
 }
 
+// The colours of a picture of the page (PNG bytes), as "r,g,b" strings sorted, decoded in the page; the
+// part under `leaveOut` ({ x, y, width, height } in CSS pixels, or null) is not counted.
+async function colours(page, png, leaveOut = null) {
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  return page.evaluate(
+    async ({ png, leaveOut, ratio }) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      const [left, top, right, bottom] = leaveOut
+        ? [leaveOut.x, leaveOut.y, leaveOut.x + leaveOut.width, leaveOut.y + leaveOut.height].map((v) => v * ratio)
+        : [0, 0, 0, 0];
+      const found = new Set();
+      for (let i = 0; i < data.length; i += 4) {
+        const x = (i / 4) % image.width;
+        const y = Math.floor(i / 4 / image.width);
+        if (!(x >= Math.floor(left) && x < Math.ceil(right) && y >= Math.floor(top) && y < Math.ceil(bottom))) {
+          found.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
+        }
+      }
+      return [...found].sort();
+    },
+    { png: png.toString("base64"), leaveOut, ratio },
+  );
+}
+
+// The colours the whole page shows on screen, at the device's resolution, leaving out the box given.
+export async function pageColours(page, leaveOut = null) {
+  return colours(page, await page.screenshot(), leaveOut);
+}
+
 // The colours the screen shows over the game's pixels box [left, top, right, bottom], as "r,g,b" strings
 // sorted: the page's screenshot at the device's own resolution, decoded in the page.
 export async function screenColours(page, box) {
   const [left, top] = await pagePoint(page, box[0], box[1]);
   const [right, bottom] = await pagePoint(page, box[2], box[3]);
-  const shot = await page.screenshot({ clip: { x: left, y: top, width: right - left, height: bottom - top } });
-  return page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + png;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext("2d");
-    context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
-    const colours = new Set();
-    for (let i = 0; i < data.length; i += 4) {
-      colours.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
-    }
-    return [...colours].sort();
-  }, shot.toString("base64"));
+  return colours(page, await page.screenshot({ clip: { x: left, y: top, width: right - left, height: bottom - top } }));
 }
