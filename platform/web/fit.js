@@ -25,6 +25,7 @@ var KorvandelFit = {
     canvas.style.height = canvas.height + "px";
     const k = side / scale / size;
     canvas.style.transform = "matrix(" + [k, 0, 0, k, left / scale, top / scale].join(", ") + ")";
+    KorvandelFullScreen.place(width, height, left / scale, top / scale, side / scale);
     if (scale !== KorvandelFit.ratio && window.matchMedia) {
       // A window moved to another screen, or the browser's zoom, changes the ratio; no resize may follow.
       KorvandelFit.ratio = scale;

@@ -1,4 +1,4 @@
-// harness.mjs: the web build served on 127.0.0.1 by Python's http.server, opened in headless Chromium
+// harness.mjs: the web build served on 127.0.0.1 as scripts/web.sh serves it, opened in headless Chromium
 // through playwright-core, and the canvas read back in the page.
 
 import { spawn, execFileSync } from "node:child_process";
@@ -52,14 +52,14 @@ export function chromiumArgs() {
   return args;
 }
 
-// Serves the web build's folder on a free port of 127.0.0.1; resolves to { url, stop }.
-export function serve() {
-  if (!existsSync(path.join(WEB_DIR, "korvandel.wasm"))) {
-    throw new Error("no web build in " + WEB_DIR + ": run scripts/web.sh build first");
+export const WEB_SERVER = path.resolve(HERE, "../../scripts/lib/web_server.py");
+
+// Serves the web build's folder (or another) on a free port of 127.0.0.1; resolves to { url, stop }.
+export function serve(folder = WEB_DIR) {
+  if (!existsSync(path.join(folder, "service-worker.js"))) {
+    throw new Error("no web build in " + folder + ": run scripts/web.sh build first");
   }
-  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", WEB_DIR], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
+  const server = spawn("python3", ["-u", WEB_SERVER, "0", folder], { stdio: ["ignore", "pipe", "pipe"] });
   return new Promise((resolve, reject) => {
     let said = "";
     server.stdout.on("data", (chunk) => {
