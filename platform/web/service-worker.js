@@ -21,13 +21,14 @@ function hex(digest) {
   return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, "0")).join("");
 }
 
-// The file's response, checked against its SHA-256; fetched past the HTTP cache if that held another.
+// The file's content and headers, checked against its SHA-256; fetched past the HTTP cache if that held
+// another.
 async function checkedFetch(name, sha) {
   for (const cache of ["default", "reload"]) {
     const response = await fetch(name, { cache });
     const body = await response.arrayBuffer();
     if (response.ok && hex(await crypto.subtle.digest("SHA-256", body)) === sha) {
-      return new Response(body, { status: 200, headers: response.headers });
+      return { body, headers: response.headers };
     }
   }
   throw new Error("service-worker.js: " + name + " is not this build's");
@@ -36,10 +37,11 @@ async function checkedFetch(name, sha) {
 self.addEventListener("install", (event) => {
   event.waitUntil(
     (async () => {
-      const responses = await Promise.all(FILES.map(([name, sha]) => checkedFetch(name, sha)));
+      const files = await Promise.all(FILES.map(([name, sha]) => checkedFetch(name, sha)));
       const cache = await caches.open(CACHE);
-      await Promise.all(FILES.map(([name], i) => cache.put(name, responses[i])));
-      await cache.put("./", responses[FILES.findIndex(([name]) => name === "index.html")].clone());
+      const keep = (url, { body, headers }) => cache.put(url, new Response(body, { headers }));
+      await Promise.all(FILES.map(([name], i) => keep(name, files[i])));
+      await keep("./", files[FILES.findIndex(([name]) => name === "index.html")]); // the page's folder
     })(),
   );
 });
