@@ -1,6 +1,8 @@
 // web_page.mjs: figures of the web build in headless Chromium, served on 127.0.0.1. Asserts nothing.
 //   node bench/web_page.mjs [--seconds 10] [--loads 10] [--smoke]
-// Needs the web build (scripts/web.sh build) and the browser tests' packages (npm ci in tests/web).
+// Needs the web build (scripts/web.sh build) and the browser tests' packages (npm ci in tests/web). The
+// page's own counts are read from outside it by the tests' probe (tests/web/probe.js), which only the
+// tests and this load.
 //  - game frames per second of wall time, over the given seconds of a game kept going with the mouse;
 //  - the main thread's busy time per displayed frame, from Chromium's own performance metrics
 //    (TaskDuration, the time its main thread spent in tasks), per animation frame the page showed, and
