@@ -56,7 +56,7 @@ export const WEB_SERVER = path.resolve(HERE, "../../scripts/lib/web_server.py");
 
 // Serves the web build's folder (or another) on a free port of 127.0.0.1; resolves to { url, stop }.
 export function serve(folder = WEB_DIR) {
-  if (!existsSync(path.join(folder, "service-worker.js"))) {
+  if (!existsSync(path.join(folder, "korvandel.wasm"))) {
     throw new Error("no web build in " + folder + ": run scripts/web.sh build first");
   }
   const server = spawn("python3", ["-u", WEB_SERVER, "0", folder], { stdio: ["ignore", "pipe", "pipe"] });
