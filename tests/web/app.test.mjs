@@ -192,7 +192,7 @@ test("on a phone's browser the full-screen control sits beside the field, and a 
   assert.deepEqual(await control(page), { shown: true, overlaps: false });
   await page.locator("#full-screen").tap();
   await waitFor(() => page.evaluate(() => document.fullscreenElement !== null), 5, "the page to go full screen");
-  assert.equal((await control(page)).shown, false, "hidden while the page is full screen");
+  await waitFor(async () => !(await control(page)).shown, 5, "the control to hide while the page is full screen");
   assert.equal(await promptShown(page), true, "the tap started no game");
   assert.deepEqual(troubles(page), []);
 });
