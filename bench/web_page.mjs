@@ -1,6 +1,8 @@
 // web_page.mjs: figures of the web build in headless Chromium, served on 127.0.0.1. Asserts nothing.
 //   node bench/web_page.mjs [--seconds 10] [--loads 10] [--smoke]
-// Needs the web build (scripts/web.sh build) and the browser tests' packages (npm ci in tests/web).
+// Needs the web build (scripts/web.sh build) and the browser tests' packages (npm ci in tests/web). The
+// page's own counts are read from outside it by the tests' probe (tests/web/probe.js), which only the
+// tests and this load.
 //  - game frames per second of wall time, over the given seconds of a game kept going with the mouse;
 //  - the main thread's busy time per displayed frame, from Chromium's own performance metrics
 //    (TaskDuration, the time its main thread spent in tasks), per animation frame the page showed, and
@@ -35,7 +37,7 @@ try {
   for (let i = 0; i < loads; i++) {
     const page = await openGame(browser, server.url);
     const timing = await page.evaluate(() => ({
-      picture: Module.korvandelStats.firstPictureMs,
+      picture: korvandelProbe.firstPictureMs,
       paint: (performance.getEntriesByName("first-contentful-paint")[0] || {}).startTime,
       resources: performance
         .getEntriesByType("resource")
@@ -63,9 +65,15 @@ try {
     const window = page.evaluate(
       (span) =>
         new Promise((resolve) => {
-          const stats = Module.korvandelStats;
-          const start = { ...stats, at: performance.now() };
-          setTimeout(() => resolve([start, { ...stats, at: performance.now() }]), span * 1000);
+          const stats = korvandelProbe;
+          const figures = () => ({
+            gameFrames: stats.gameFrames,
+            animationFrames: stats.animationFrames,
+            gameMs: stats.gameMs,
+            at: performance.now(),
+          });
+          const start = figures();
+          setTimeout(() => resolve([start, figures()]), span * 1000);
         }),
       seconds,
     );

@@ -23,7 +23,8 @@ package_check_packages=(lintian debootstrap)
 
 # The web build; its browser tests add Chromium and Node.js with npm, which count as there when their
 # commands are, whichever package brought them.
-web_packages=(emscripten python3)
+# CMake, and a compiler and libpng for this machine: the page's icons are drawn by tools/icon.
+web_packages=(emscripten python3 cmake make g++ libpng-dev)
 browser_test_packages=(chromium)
 command -v node >/dev/null || browser_test_packages+=(nodejs)
 command -v npm >/dev/null || browser_test_packages+=(npm)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser with emscripten into build-web/web (the page, its script, wasm and the
-# packed music) and serves that folder on http://127.0.0.1:8000/ with Python's http.server.
+# packed music, the app's manifest, icons and service worker) and serves that folder on
+# http://127.0.0.1:8000/ with Python's http.server (scripts/lib/web_server.py).
 #   scripts/web.sh          build, then serve (KORVANDEL_WEB_PORT picks another port)
 #   scripts/web.sh build    only build
 set -euo pipefail
@@ -13,7 +14,12 @@ if [ "${1:-serve}" != "build" ]; then
         echo "web.sh: KORVANDEL_WEB_PORT must be a port number (1 to 65535), not '$port'" >&2
         exit 2
     fi
-    if ! python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+    # Bound as the server binds, reusing the address: a port this script just left still has connections
+    # in TIME_WAIT, which the server does not mind, while another server listening there refuses it.
+    if ! python3 -c 'import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
         echo "web.sh: port $port on 127.0.0.1 is taken, by another server perhaps. Serve on another one:" >&2
         echo "    KORVANDEL_WEB_PORT=8001 scripts/web.sh" >&2
         exit 1
@@ -24,10 +30,10 @@ scripts/setup.sh web
 export NODE_PATH=/usr/share/nodejs # Debian's emscripten finds its own JavaScript tools there
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_TESTS=OFF \
     -DKORVANDEL_BENCH=OFF >/dev/null
-cmake --build build-web --target korvandel -j "$(nproc)"
+cmake --build build-web --target korvandel_page -j "$(nproc)"
 
 if [ "${1:-serve}" = "build" ]; then
     exit 0
 fi
 echo "Korvandel vIvazod: http://127.0.0.1:$port/ (Ctrl+C stops serving)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/web
+exec python3 scripts/lib/web_server.py "$port" build-web/web

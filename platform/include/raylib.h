@@ -14,12 +14,13 @@
 // The web backend (platform/web, emscripten) keeps this contract with a page's canvas as the window, except
 // where a browser differs: the page is closed with its tab, so WindowShouldClose stays false and Escape
 // does nothing; F12 is the browser's; input is gathered once per animation frame of the browser, and that
-// frame runs every game frame due by then; LoadMusicStream hands the file to the browser to decode and
-// returns at once (a file the browser cannot decode warns on the console then), and sound starts with the
-// first click on the page. For its own tests and figures the page keeps two records on emscripten's Module:
-// Module.korvandelStats (game frames, animation frames, the time of the first picture, pixels put into the
-// canvas, the game's time on the main thread) and Module.korvandelAudio (the audio context and the decoded
-// music); neither is part of what the game relies on.
+// frame runs every game frame due by then; GetMousePosition is where a mouse or pen points, while a finger
+// moves it by the finger's own movement, as on a touchpad (the same distance on the screen, kept inside the
+// window), so a finger never covers what it steers, and putting a finger down moves nothing; LoadMusicStream
+// hands the file to the browser to decode and returns at once (a file the browser cannot decode warns on the
+// console then), and sound starts with the first click or tap on the page. The working folder is in memory:
+// every regular file the game writes there is kept in the page's local storage (1 MiB for all of them) and
+// is there again at the next visit.
 //
 // Threads: every call is made from the thread that called InitWindow. The audio device mixes on a thread
 // of SDL's that touches only audio queued by UpdateMusicStream.

@@ -1,10 +1,9 @@
-// audio.cpp: music through the browser's WebAudio, beneath common/audio.cpp.
+// audio.cpp: music through the browser's WebAudio, beneath common/audio.cpp; the page's side is audio.js.
 //
 // The browser decodes the whole MP3 and plays it from memory, so UpdateMusicStream has nothing to refill.
 // Decoding runs in the background: LoadMusicStream returns at once and the music starts when it is ready.
-// Browsers allow no sound before the player's first gesture, so the audio context starts suspended and
-// the first click on the page resumes it. A page that is hidden or gets no animation frames suspends it
-// too, as a minimised desktop window stops feeding its sound.
+// The audio context starts suspended until the player's first gesture, and a page that is hidden or gets
+// no animation frames suspends it too, as a minimised desktop window stops feeding its sound.
 //
 // Looping without a seam needs one pass of exactly the composed audio: the LAME tag tells its length and
 // the encoder's delay, and when the browser's decoder has kept the delay and padding they are cut off here.
@@ -34,153 +33,31 @@ int nextMusicId = 1;
 } // namespace
 
 // clang-format off
+// The page's side is audio.js.
 EM_JS(int, OpenAudioContext, (int sampleRate), {
-    const STALL_MS = 125; // the music stops within two to three of these after the last animation frame
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) {
-        return 0;
-    }
-    let context;
-    try {
-        context = new Context({sampleRate: sampleRate});
-    } catch (error) {
-        return 0;
-    }
-    // Held until the player's first gesture even where the browser would allow sound at once, so the
-    // music always starts with the first click.
-    context.suspend();
-    const audio = {context: context, gestured: false, music: {}, playing: 0};
-    Module["korvandelAudio"] = audio;
-    // Plays the music's one pass from its start, looping unless told otherwise.
-    audio.start = (id) => {
-        const music = audio.music[id];
-        if (music.source) {
-            music.source.stop();
-        }
-        const source = context.createBufferSource();
-        source.buffer = music.buffer;
-        source.loop = music.loop;
-        source.connect(context.destination);
-        source.start();
-        music.source = source;
-    };
-    // The first click or tap unlocks sound (a touch counts as a gesture only when the finger lifts). The
-    // music stands still while the game does: while the page is hidden, and while it gets no animation
-    // frames, as behind another tab where the browser does not call it hidden. Suspending the context
-    // holds its clock, so the music goes on where it was. The odd animation frame a page behind another
-    // still gets does not count: frames come steadily again when two arrive within a stall's time.
-    let lastFrame = performance.now();
-    let frameGap = 0;
-    const still = () =>
-        document.hidden || performance.now() - lastFrame > 2 * STALL_MS || frameGap > STALL_MS;
-    const resume = () => {
-        if (audio.gestured && !still() && context.state === "suspended") {
-            context.resume();
-        }
-    };
-    const pause = () => {
-        if (still() && context.state === "running") {
-            context.suspend();
-        }
-    };
-    const gesture = () => {
-        audio.gestured = true;
-        resume();
-    };
-    const watch = setInterval(pause, STALL_MS);
-    const frame = () => {
-        if (Module["korvandelAudio"] !== audio) {
-            clearInterval(watch); // the device was closed
-            return;
-        }
-        frameGap = performance.now() - lastFrame;
-        lastFrame += frameGap;
-        resume();
-        requestAnimationFrame(frame);
-    };
-    requestAnimationFrame(frame);
-    window.addEventListener("pointerdown", gesture, true);
-    window.addEventListener("pointerup", gesture, true);
-    document.addEventListener("visibilitychange", () => {
-        pause();
-        resume();
-    });
-    return 1;
+    return KorvandelAudio.open(sampleRate) ? 1 : 0;
 });
 
 EM_JS(void, CloseAudioContext, (), {
-    const audio = Module["korvandelAudio"];
-    if (audio) {
-        audio.context.close();
-        Module["korvandelAudio"] = null;
-    }
+    KorvandelAudio.close();
 });
 
-// Starts decoding; when done, keeps one pass of `samples` frames at the file's `fileRate` (the decoder's
-// output trimmed by `skip` frames in front when it kept the encoder's delay), and starts it if asked to.
+// Hands the page a copy of the file's bytes to decode, and the pass to keep of what it decodes.
 EM_JS(void, DecodeMusic, (int id, const uint8_t *bytes, int size, const char *name, double samples,
                           double skip, int fileRate), {
-    const audio = Module["korvandelAudio"];
-    const fileName = UTF8ToString(name);
-    const entry = {buffer: null, source: null, wanted: false, loop: true};
-    audio.music[id] = entry;
-    const data = HEAPU8.slice(bytes, bytes + size).buffer;
-    audio.context.decodeAudioData(data).then((decoded) => {
-        const ratio = decoded.sampleRate / fileRate;
-        const pass = Math.round(samples * ratio);
-        // More than the pass: a decoder that kept the delay has at least that much extra in front;
-        // one that cut the delay but kept the padding has the extra only at the end.
-        const start = decoded.length - pass >= Math.round(skip * ratio) ? Math.round(skip * ratio) : 0;
-        let buffer = decoded;
-        if (pass > 0 && decoded.length > pass) {
-            buffer = audio.context.createBuffer(decoded.numberOfChannels, pass, decoded.sampleRate);
-            for (let channel = 0; channel < decoded.numberOfChannels; channel++) {
-                buffer.copyToChannel(decoded.getChannelData(channel).subarray(start, start + pass), channel);
-            }
-        }
-        entry.buffer = buffer;
-        entry.decodedLength = decoded.length;
-        if (entry.wanted) {
-            audio.start(id);
-        }
-    }, (error) => {
-        console.warn("WARNING: FILEIO: [" + fileName + "] Music file could not be decoded: " + error);
-    });
+    KorvandelAudio.decode(id, HEAPU8.slice(bytes, bytes + size), UTF8ToString(name), samples, skip, fileRate);
 });
 
 EM_JS(void, PlayMusicInPage, (int id), {
-    const audio = Module["korvandelAudio"];
-    for (const other in audio.music) {
-        const music = audio.music[other];
-        music.wanted = false;
-        if (music.source) {
-            music.source.stop();
-            music.source = null;
-        }
-    }
-    const music = audio.music[id];
-    music.wanted = true;
-    audio.playing = id;
-    if (music.buffer) {
-        audio.start(id);
-    }
+    KorvandelAudio.play(id);
 });
 
 EM_JS(void, SetMusicLoopingInPage, (int id, bool looping), {
-    const music = Module["korvandelAudio"].music[id];
-    music.loop = looping;
-    if (music.source) {
-        music.source.loop = looping;
-    }
+    KorvandelAudio.setLooping(id, looping);
 });
 
 EM_JS(void, ForgetMusicInPage, (int id), {
-    const audio = Module["korvandelAudio"];
-    const music = audio.music[id];
-    if (music && music.source) {
-        music.source.stop();
-    }
-    delete audio.music[id];
+    KorvandelAudio.forget(id);
 });
 // clang-format on
 

@@ -15,9 +15,17 @@ var KorvandelFit = {
     const width = window.innerWidth;
     const height = window.innerHeight;
     const side = Math.floor(Math.min(width, height) * scale);
-    canvas.style.width = canvas.style.height = side / scale + "px";
-    canvas.style.left = Math.floor((width * scale - side) / 2) / scale + "px";
-    canvas.style.top = Math.floor((height * scale - side) / 2) / scale + "px";
+    const left = Math.floor((width * scale - side) / 2);
+    const top = Math.floor((height * scale - side) / 2);
+    // Layout places boxes in 64ths of a CSS pixel, so at a ratio such as 1.5 a box cannot start or end on
+    // every device pixel's edge, and its edge rows would be drawn blended with the page. A transform is
+    // placed exactly: the canvas is laid out at its own size from the corner and moved and scaled there.
+    const size = canvas.width;
+    canvas.style.width = size + "px";
+    canvas.style.height = canvas.height + "px";
+    const k = side / scale / size;
+    canvas.style.transform = "matrix(" + [k, 0, 0, k, left / scale, top / scale].join(", ") + ")";
+    KorvandelFullScreen.place(width, height, left / scale, top / scale, side / scale);
     if (scale !== KorvandelFit.ratio && window.matchMedia) {
       // A window moved to another screen, or the browser's zoom, changes the ratio; no resize may follow.
       KorvandelFit.ratio = scale;

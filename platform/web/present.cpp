@@ -27,11 +27,6 @@ EM_JS(int, OpenCanvas, (int width, int height), {
 EM_JS(void, PutCanvasRect, (const uint32_t *rgba, int x, int y, int w, int h), {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
     Module["korvandelContext"].putImageData(new ImageData(bytes, w, h), x, y);
-    const stats = Module["korvandelStats"];
-    stats.pixelsPut += w * h;
-    if (stats.firstPictureMs === null) {
-        stats.firstPictureMs = performance.now();
-    }
 });
 // clang-format on
 

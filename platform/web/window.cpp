@@ -17,7 +17,7 @@
 namespace
 {
 
-double framesHandedOut = 0; // game frames since the canvas was taken, for the page's figures
+double framesHandedOut = 0; // game frames since the canvas was taken
 
 } // namespace
 
@@ -42,30 +42,16 @@ EM_JS(void, SetPageTitle, (const char *title), {
     document.title = UTF8ToString(title);
 });
 
-// Counts for the page's figures (frames, and the time the game's side spent since it resumed), then sleeps
-// until the browser's next animation frame; its time in ms.
+// Sleeps until the browser's next animation frame; its time in ms. It is told the game frames run so far,
+// which the page keeps nowhere: the browser tests read them where the page is called (tests/web/probe.js).
 EM_ASYNC_JS(double, WaitForAnimationFrame, (double gameFrames), {
-    const stats = Module["korvandelStats"];
-    stats.gameFrames = gameFrames;
-    stats.gameMs += performance.now() - stats.resumedAt;
-    const now = await new Promise((resolve) => requestAnimationFrame(resolve));
-    stats.animationFrames++;
-    stats.resumedAt = performance.now();
-    return now;
-});
-
-EM_JS(void, StartPageStats, (), {
-    Module["korvandelStats"] = {
-        gameFrames: 0, animationFrames: 0, firstPictureMs: null, pixelsPut: 0, gameMs: 0,
-        resumedAt: performance.now()
-    };
+    return await new Promise((resolve) => requestAnimationFrame(resolve));
 });
 // clang-format on
 
 // Takes the page's canvas, or says there is none to draw on.
 bool OpenBackendWindow(int, int, const char *title)
 {
-    StartPageStats();
     if (!InitPresent())
     {
         TraceLog(LOG_WARNING, "DISPLAY: The page has no canvas to draw on");

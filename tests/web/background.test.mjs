@@ -9,7 +9,7 @@ const openPage = useServedGame();
 
 test("a page in the background stands still and resumes without catching up", async () => {
   const page = await openPage();
-  const frames = () => page.evaluate(() => Module.korvandelStats.gameFrames);
+  const frames = () => page.evaluate(() => korvandelProbe.gameFrames);
   await waitFor(async () => (await frames()) > 240, 10, "a second of game frames");
 
   const other = await page.context().newPage();

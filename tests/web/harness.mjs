@@ -1,4 +1,4 @@
-// harness.mjs: the web build served on 127.0.0.1 by Python's http.server, opened in headless Chromium
+// harness.mjs: the web build served on 127.0.0.1 as scripts/web.sh serves it, opened in headless Chromium
 // through playwright-core, and the canvas read back in the page.
 
 import { spawn, execFileSync } from "node:child_process";
@@ -11,12 +11,15 @@ import { after, before } from "node:test";
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 export const WEB_DIR = process.env.KORVANDEL_WEB_DIR || path.resolve(HERE, "../../build-web/web");
 export const ASSETS_DIR = path.resolve(HERE, "../../assets");
+// What the tests read of a page (window.korvandelProbe), loaded into each before the page's own scripts.
+export const PROBE = path.join(HERE, "probe.js");
 
 export const TITLE = "Korvandel vIvazod";
 export const BACKGROUND = [0, 240, 0];
 export const PLAYER = [0, 82, 172];
 export const HAZARD = [230, 41, 55];
 export const TEXT = [80, 80, 80];
+export const PAGE = [30, 30, 30]; // the page around the field
 
 // Chromium from the setting KORVANDEL_CHROMIUM, else the first on PATH.
 export function chromiumPath() {
@@ -49,14 +52,14 @@ export function chromiumArgs() {
   return args;
 }
 
-// Serves the web build's folder on a free port of 127.0.0.1; resolves to { url, stop }.
-export function serve() {
-  if (!existsSync(path.join(WEB_DIR, "korvandel.wasm"))) {
-    throw new Error("no web build in " + WEB_DIR + ": run scripts/web.sh build first");
+export const WEB_SERVER = path.resolve(HERE, "../../scripts/lib/web_server.py");
+
+// Serves the web build's folder (or another) on a free port of 127.0.0.1; resolves to { url, stop }.
+export function serve(folder = WEB_DIR) {
+  if (!existsSync(path.join(folder, "korvandel.wasm"))) {
+    throw new Error("no web build in " + folder + ": run scripts/web.sh build first");
   }
-  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", WEB_DIR], {
-    stdio: ["ignore", "pipe", "pipe"],
-  });
+  const server = spawn("python3", ["-u", WEB_SERVER, "0", folder], { stdio: ["ignore", "pipe", "pipe"] });
   return new Promise((resolve, reject) => {
     let said = "";
     server.stdout.on("data", (chunk) => {
@@ -113,6 +116,7 @@ export async function openGame(
     return openPageIn(context, url);
   }
   context = await browser.newContext({ viewport, deviceScaleFactor, hasTouch, isMobile });
+  await context.addInitScript({ path: PROBE });
   if (storage !== null) {
     // Seeds the key once per tab, before the page's scripts run, so a reload finds what the game wrote.
     await context.addInitScript((value) => {
@@ -147,7 +151,7 @@ async function openPageIn(context, url) {
 
 // Waits until the game has put its first picture into the canvas.
 export async function waitForFirstPicture(page) {
-  await page.waitForFunction(() => window.Module && Module.korvandelStats && Module.korvandelStats.firstPictureMs !== null, null, {
+  await page.waitForFunction(() => window.korvandelProbe && korvandelProbe.firstPictureMs !== null, null, {
     timeout: 20000,
   });
 }
@@ -248,24 +252,45 @@ export function troubles(page) {
   return page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
 }
 
+// The colours of a picture of the page (PNG bytes), as "r,g,b" strings sorted, decoded in the page; the
+// part under `leaveOut` ({ x, y, width, height } in CSS pixels, or null) is not counted.
+async function colours(page, png, leaveOut = null) {
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  return page.evaluate(
+    async ({ png, leaveOut, ratio }) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + png;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      const [left, top, right, bottom] = leaveOut
+        ? [leaveOut.x, leaveOut.y, leaveOut.x + leaveOut.width, leaveOut.y + leaveOut.height].map((v) => v * ratio)
+        : [0, 0, 0, 0];
+      const found = new Set();
+      for (let i = 0; i < data.length; i += 4) {
+        const x = (i / 4) % image.width;
+        const y = Math.floor(i / 4 / image.width);
+        if (!(x >= Math.floor(left) && x < Math.ceil(right) && y >= Math.floor(top) && y < Math.ceil(bottom))) {
+          found.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
+        }
+      }
+      return [...found].sort();
+    },
+    { png: png.toString("base64"), leaveOut, ratio },
+  );
+}
+
+// The colours the whole page shows on screen, at the device's resolution, leaving out the box given.
+export async function pageColours(page, leaveOut = null) {
+  return colours(page, await page.screenshot(), leaveOut);
+}
+
 // The colours the screen shows over the game's pixels box [left, top, right, bottom], as "r,g,b" strings
 // sorted: the page's screenshot at the device's own resolution, decoded in the page.
 export async function screenColours(page, box) {
   const [left, top] = await pagePoint(page, box[0], box[1]);
   const [right, bottom] = await pagePoint(page, box[2], box[3]);
-  const shot = await page.screenshot({ clip: { x: left, y: top, width: right - left, height: bottom - top } });
-  return page.evaluate(async (png) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + png;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext("2d");
-    context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
-    const colours = new Set();
-    for (let i = 0; i < data.length; i += 4) {
-      colours.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
-    }
-    return [...colours].sort();
-  }, shot.toString("base64"));
+  return colours(page, await page.screenshot({ clip: { x: left, y: top, width: right - left, height: bottom - top } }));
 }

@@ -42,14 +42,14 @@ test("the audio context runs after the first click, and the music loops one exac
   const page = await openPage();
   const music = () =>
     page.evaluate(() => {
-      const audio = Module.korvandelAudio;
-      const entry = audio.music[audio.playing];
-      const buffer = entry && entry.buffer;
+      const audio = korvandelProbe.audio;
+      const source = audio.source;
+      const buffer = source && source.buffer;
       return {
         state: audio.context.state,
         length: buffer ? buffer.length : 0,
-        looping: !!(entry && entry.source && entry.source.loop),
-        wholeBuffer: !!(entry && entry.source && entry.source.loopStart === 0 && entry.source.loopEnd === 0),
+        looping: !!(source && source.loop),
+        wholeBuffer: !!(source && source.loopStart === 0 && source.loopEnd === 0),
         head: buffer ? Array.from(buffer.getChannelData(0).subarray(0, 4096)) : [],
         tail: buffer ? Array.from(buffer.getChannelData(0).subarray(buffer.length - 4096)) : [],
       };
@@ -100,8 +100,8 @@ for (const [what, front, back] of DECODERS) {
     const page = await openPage({ initScript: [keep, [front, back]] });
     const pass = () =>
       page.evaluate(() => {
-        const audio = Module.korvandelAudio;
-        const buffer = audio.music[audio.playing] && audio.music[audio.playing].buffer;
+        const source = korvandelProbe.audio.source;
+        const buffer = source && source.buffer;
         return buffer
           ? {
               length: buffer.length,
@@ -148,35 +148,80 @@ const HIDINGS = [
   ],
 ];
 
+// Starts a game on the page and waits for its music to play.
+async function startMusic(page) {
+  await moveMouse(page, 400, 600);
+  await click(page);
+  await waitFor(() => page.evaluate(() => korvandelProbe.audio.source !== null), 20, "the music to play");
+  await waitFor(() => page.evaluate(() => korvandelProbe.audio.context.state === "running"), 5, "the audio context to run");
+}
+
+// The audio context's state and clock, and the states it went through since the last call.
+const audio = (page) =>
+  page.evaluate(() => {
+    const { context, source } = korvandelProbe.audio;
+    if (!window.audioStates) {
+      window.audioStates = [];
+      context.addEventListener("statechange", () => audioStates.push(context.state));
+    }
+    const states = audioStates.splice(0);
+    return { state: context.state, time: context.currentTime, states, marked: !!(source && source.marked) };
+  });
+
 for (const [what, hide, show] of HIDINGS) {
   test("the music stands still while the page is " + what + ", and goes on where it was", async () => {
     const page = await openPage();
-    const audio = () =>
-      page.evaluate(() => {
-        const audio = Module.korvandelAudio;
-        const source = audio.music[audio.playing] && audio.music[audio.playing].source;
-        return { state: audio.context.state, time: audio.context.currentTime, marked: !!(source && source.marked) };
-      });
-    await moveMouse(page, 400, 600);
-    await click(page);
-    await waitFor(
-      () => page.evaluate(() => Module.korvandelAudio.music[Module.korvandelAudio.playing]?.source),
-      20,
-      "the music to play",
-    );
-    await waitFor(async () => (await audio()).state === "running", 5, "the audio context to run");
-    await page.evaluate(() => (Module.korvandelAudio.music[Module.korvandelAudio.playing].source.marked = true));
+    await startMusic(page);
+    await audio(page); // from here on, every change of state is kept
+    await page.evaluate(() => (korvandelProbe.audio.source.marked = true));
 
     await hide(page);
-    await waitFor(async () => (await audio()).state === "suspended", 2, "the music to stop");
-    const stopped = (await audio()).time;
+    await waitFor(async () => (await audio(page)).state === "suspended", 2, "the music to stop");
+    const stopped = (await audio(page)).time;
+    // A second of standing still, as long as the page's own record of its audio says it stood still.
     await new Promise((resolve) => setTimeout(resolve, 1000));
-    assert.equal((await audio()).time, stopped, "the music's clock stands still");
+    const after = await audio(page);
+    assert.deepEqual(after.states, [], "the audio's changes of state while the page was " + what);
+    assert.equal(after.time, stopped, "the music's clock stands still");
 
     await show(page);
-    await waitFor(async () => (await audio()).state === "running", 5, "the music to go on");
-    await waitFor(async () => (await audio()).time > stopped, 5, "the music's clock to go on");
-    assert.ok((await audio()).marked, "the same pass plays on, not a new one from the start");
+    await waitFor(async () => (await audio(page)).state === "running", 5, "the music to go on");
+    await waitFor(async () => (await audio(page)).time > stopped, 5, "the music's clock to go on");
+    assert.ok((await audio(page)).marked, "the same pass plays on, not a new one from the start");
     assert.deepEqual(troubles(page), []);
   });
 }
+
+// Behind another tab the page still gets the odd animation frame, now and then two close together (as a
+// loaded machine delivers them): those start no music. Here the page's pending animation frames are run
+// twice, 30 ms apart, as such a pair would run them.
+test("two stray animation frames behind another tab start no music", async () => {
+  const keepFrames = () => {
+    const request = window.requestAnimationFrame;
+    window.pendingFrames = new Set();
+    window.requestAnimationFrame = (callback) => {
+      const once = (time) => {
+        if (pendingFrames.delete(once)) {
+          callback(time);
+        }
+      };
+      pendingFrames.add(once);
+      return request.call(window, once);
+    };
+    window.runPendingFrames = () => [...pendingFrames].forEach((frame) => frame(performance.now()));
+  };
+  const page = await openPage({ initScript: keepFrames });
+  await startMusic(page);
+  await audio(page);
+  const other = await page.context().newPage();
+  await other.bringToFront();
+  await waitFor(async () => (await audio(page)).state === "suspended", 2, "the music to stop");
+  await page.waitForTimeout(300); // the last frames in front are long past
+  await page.evaluate(async () => {
+    runPendingFrames();
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    runPendingFrames();
+  });
+  await page.waitForTimeout(500);
+  assert.deepEqual((await audio(page)).states, [], "the audio's changes of state after the two frames");
+});

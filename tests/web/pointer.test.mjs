@@ -1,6 +1,8 @@
-// Pointers on the page: a finger, a pen and the mouse each start a game and steer the disc, a tap after a
-// lost game starts the next, a pointer that leaves the field leaves the disc at its last place inside,
-// and the page takes no scrolling, zooming or long-press menu.
+// Pointers on the page: a finger, a pen and the mouse each start a game and steer the disc, the mouse and a
+// pen with the disc at the pointer, a finger by its own movement, from wherever the disc is and never
+// under the finger; a tap after a lost game starts the next; a mouse or pen that leaves the field leaves
+// the disc at its last place inside, a finger keeps it inside; and the page takes no scrolling, zooming or
+// long-press menu.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -46,12 +48,14 @@ function pointer(page, cdp, kind) {
   };
 }
 
-// Waits until the disc is centred on the game's point (x, y), to within a game pixel.
+// Waits until the disc is centred on the game's point (x, y), to within a game pixel; the field's edge
+// may cut the disc.
 async function discAt(page, x, y, what) {
+  const centre = (low, high) => (low === 0 ? high - 20 : low + 20);
   await waitFor(
     async () => {
       const bounds = await ask(page, { bounds: PLAYER });
-      return bounds && Math.abs(bounds[0] + 20 - x) <= 1 && Math.abs(bounds[1] + 20 - y) <= 1;
+      return bounds && Math.abs(centre(bounds[0], bounds[2]) - x) <= 1 && Math.abs(centre(bounds[1], bounds[3]) - y) <= 1;
     },
     5,
     what + ": the disc at " + [x, y],
@@ -60,10 +64,47 @@ async function discAt(page, x, y, what) {
 
 const KINDS = [
   // [kind, the page's set-up]
-  ["touch", PHONE],
   ["pen", { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 }],
   ["mouse", { viewport: { width: 1000, height: 700 } }],
 ];
+
+test("a finger moves the disc by its own movement, from where the disc is, and keeps it inside", async () => {
+  const page = await openPage(PHONE);
+  const cdp = await page.context().newCDPSession(page);
+  const finger = pointer(page, cdp, "touch");
+  const box = await page.locator("canvas").boundingBox();
+  const scale = 800 / box.width; // game pixels per CSS pixel: the disc goes as far on the screen as the finger
+  // The disc starts in the corner, as it does before any pointer; a drag from anywhere brings it out.
+  let at = await pagePoint(page, 600, 600);
+  await finger.down(at);
+  await finger.up();
+  await waitFor(async () => !(await promptShown(page)), 5, "the tap to start a game");
+  await discAt(page, 0, 0, "after the tap, which moves nothing");
+
+  let disc = [0, 0];
+  await finger.down(at);
+  for (const [dx, dy] of [
+    [60, 40],
+    [40, 60],
+    [-20, 30],
+  ]) {
+    at = [at[0] + dx, at[1] + dy];
+    await finger.move(at);
+    disc = [disc[0] + dx * scale, disc[1] + dy * scale];
+    await discAt(page, ...disc.map(Math.round), "the finger dragged by " + [dx, dy]);
+    const under = [(at[0] - box.x) * scale, (at[1] - box.y) * scale];
+    assert.ok(Math.hypot(under[0] - disc[0], under[1] - disc[1]) > 100, "the disc is not under the finger");
+  }
+  // Far past the right edge, then back: the disc waits at the edge and comes back at once.
+  await finger.move([at[0] + 1000, at[1]]);
+  await discAt(page, 799, Math.round(disc[1]), "the finger past the edge");
+  await finger.move([at[0] + 950, at[1]]);
+  await discAt(page, Math.round(799 - 50 * scale), Math.round(disc[1]), "the finger back from past the edge");
+  await finger.up();
+  assert.equal(await promptShown(page), false, "only the first touch of a contact presses");
+  await waitFor(() => page.evaluate(() => korvandelProbe.audio.context.state === "running"), 5, "the tap to let the music play");
+  assert.deepEqual(troubles(page), []);
+});
 
 for (const [kind, setUp] of KINDS) {
   test("a " + kind + " press starts a game where it is, and dragging steers the disc", async () => {
@@ -86,18 +127,18 @@ for (const [kind, setUp] of KINDS) {
     await input.up();
     // Only the first press of a contact counts: the game, already running, is not restarted.
     assert.equal(await promptShown(page), false);
-    const audio = await page.evaluate(() => Module.korvandelAudio.context.state);
-    assert.equal(audio, "running", kind + ": the press is the gesture that lets the music play");
+    const audio = () => page.evaluate(() => korvandelProbe.audio.context.state === "running");
+    await waitFor(audio, 5, kind + ": the press to be the gesture that lets the music play");
     assert.deepEqual(troubles(page), []);
   });
 }
 
-test("a tap after a lost game starts the next", async () => {
+test("a tap after a lost game starts the next, and a tap on the page around the field counts", async () => {
   const page = await openPage(PHONE);
   const cdp = await page.context().newCDPSession(page);
   const finger = pointer(page, cdp, "touch");
   for (let game = 1; game <= 2; game++) {
-    await finger.down(await pagePoint(page, 400, 200));
+    await finger.down(game === 1 ? await pagePoint(page, 400, 200) : [200, 10]);
     await finger.up();
     await waitFor(async () => !(await promptShown(page)), 5, "game " + game + " to start");
     await waitFor(() => promptShown(page), 30, "the hazard that ends game " + game);

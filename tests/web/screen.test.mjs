@@ -6,12 +6,15 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import {
   BACKGROUND,
+  HAZARD,
   HIGH_SCORE_BOX,
+  PAGE,
   PLAYER,
   TEXT,
   ask,
   click,
   moveMouse,
+  pageColours,
   promptShown,
   screenColours,
   troubles,
@@ -118,7 +121,7 @@ test("a resize during a game refits the field, and the game goes on under the po
   await moveMouse(page, 400, 200);
   await click(page);
   await waitFor(async () => !(await promptShown(page)), 5, "the game to start");
-  const frames = () => page.evaluate(() => Module.korvandelStats.gameFrames);
+  const frames = () => page.evaluate(() => korvandelProbe.gameFrames);
   for (const [width, height] of [
     [500, 900], // a narrow window
     [900, 500], // turned on its side
@@ -136,3 +139,28 @@ test("a resize during a game refits the field, and the game goes on under the po
     assert.ok((await frames()) > before, what + ": the game goes on");
   }
 });
+
+// Fractional ratios, where a square placed off the device-pixel grid blends its edge rows and columns with
+// the page around it.
+const FRACTIONAL = [
+  // [width, height, devicePixelRatio]
+  [800, 600, 1.25],
+  [412, 915, 1.5],
+  [412, 915, 2.625],
+  [915, 412, 2.625],
+];
+
+for (const [width, height, ratio] of FRACTIONAL) {
+  test("the whole page at " + width + " x " + height + " and ratio " + ratio + " shows only the page's and the game's colours", async () => {
+    const page = await openPage({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+    await page.mouse.click(5, 5); // the page around the field: no game starts, the control stays as it is
+    const control = await page.evaluate(() => {
+      const button = document.querySelector("button");
+      const box = button && button.getBoundingClientRect();
+      return box && box.width > 0 ? { x: box.x, y: box.y, width: box.width, height: box.height } : null;
+    });
+    const allowed = [PAGE, BACKGROUND, TEXT, PLAYER, HAZARD].map(colour);
+    const found = await pageColours(page, control);
+    assert.deepEqual(found.filter((c) => !allowed.includes(c)), [], "colours other than the page's and the game's");
+  });
+}

@@ -14,6 +14,7 @@ import {
   promptShown,
   useServedGame,
   waitFor,
+  waitForFirstPicture,
 } from "./harness.mjs";
 
 const openPage = useServedGame();
@@ -99,3 +100,42 @@ for (const [what, failures, best, gameWarns] of UNREADABLE) {
     assert.equal(await mask(page, TEXT, HIGH_SCORE_BOX), await highScoreText(best), "the best shown");
   });
 }
+
+// The game's working folder as the page keeps it: files of any name the game writes there (through the
+// file system its writes go through), and nothing it only reads.
+const keys = (page) => page.evaluate(() => Object.keys(localStorage).sort());
+const writeFile = (page, name, bytes) =>
+  page.evaluate(([name, bytes]) => FS.writeFile(name, Uint8Array.from(bytes)), [name, bytes]);
+
+test("every file the game writes in its folder is kept, whatever its name, and the music is not", async () => {
+  const page = await openPage({ storage: "12" });
+  await playGame(page);
+  await fewFrames(page);
+  assert.deepEqual(await keys(page), ["hs.txt"], "storage as earlier pages left it, the game's copy of its folder too");
+
+  const bytes = Array.from({ length: 256 }, (_, i) => 255 - i); // every byte, NUL and UTF-8's errors too
+  await writeFile(page, "notes.bin", bytes);
+  await fewFrames(page);
+  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files", "notes.bin"]);
+  const listed = await page.evaluate(() => localStorage.getItem("korvandel/files"));
+  assert.deepEqual(JSON.parse(listed), ["hs.txt", "notes.bin"], "the list of kept files");
+  await page.reload();
+  await waitForFirstPicture(page);
+  assert.deepEqual(await page.evaluate(() => Array.from(FS.readFile("notes.bin"))), bytes, "the file after a reload");
+
+  await page.evaluate(() => FS.unlink("notes.bin"));
+  await fewFrames(page);
+  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files"], "a file the game removes leaves storage");
+});
+
+test("a file past the size the page keeps is not kept, with a warning", async () => {
+  const page = await openPage({ storage: "12" });
+  await writeFile(page, "large.bin", new Array(1048576).fill(65));
+  await fewFrames(page);
+  assert.ok(!(await keys(page)).includes("large.bin"));
+  assert.ok(
+    page.lines.some((line) => line.startsWith("warning WARNING: STORAGE: [large.bin] could not be saved")),
+    "the warning: " + page.lines,
+  );
+  assert.equal(await stored(page), "12", "the other files are kept as they were");
+});

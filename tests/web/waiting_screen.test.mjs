@@ -62,7 +62,7 @@ test("the waiting screen's layout, and the disc follows the mouse", async () => 
   const put = await page.evaluate(
     () =>
       new Promise((resolve) => {
-        const stats = Module.korvandelStats;
+        const stats = korvandelProbe;
         const start = [stats.pixelsPut, stats.animationFrames];
         setTimeout(() => resolve([stats.pixelsPut - start[0], stats.animationFrames - start[1]]), 500);
       }),

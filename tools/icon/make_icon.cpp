@@ -2,12 +2,14 @@
 // edges, into a square PNG of the given size, or into a C initialiser of its RGBA bytes that the game's
 // window carries as its icon.
 //
-//   make_icon SIZE OUTPUT.png
+//   make_icon SIZE OUTPUT.png [maskable]
 //   make_icon SIZE OUTPUT.inc
 //
 // The picture is described once in units of the icon's side, so every size shows the same scene; each
 // pixel is the average of a grid of samples, which keeps the edges smooth down to 16 pixels. Outside the
-// rounded field the icon is transparent.
+// rounded field the icon is transparent. A maskable icon (for the web app's home screen, which cuts its
+// own shape out of it) is the field to every edge, the scene shrunk into the middle that every such
+// shape keeps: the circle of 80% of the side.
 
 #include <png.h>
 
@@ -26,7 +28,7 @@ struct Disc
     float x, y, radius;
 };
 
-static const int MAX_SIZE = 256;
+static const int MAX_SIZE = 512;
 static const int SAMPLES = 8; // per axis, per pixel
 
 // The game's own colours: the field, the hazards, the player.
@@ -37,6 +39,7 @@ static const Rgba PLAYER = {0.0f, 82.0f, 172.0f, 255.0f};
 // The scene, in units of the icon's side. The field is a rounded square; the hazards are cut by its edge
 // as if they were just entering it, and all of them head for the player.
 static const float FIELD_MARGIN = 0.02f;
+static const float MASKABLE_SCENE = 0.8f; // the side of the scene within a maskable icon
 static const float FIELD_CORNER = 0.2f;
 static const Disc PLAYER_DISC = {0.58f, 0.58f, 0.22f};
 static const Disc HAZARD_DISCS[] = {
@@ -69,10 +72,16 @@ static bool InField(float x, float y)
     return InDisc({cx, cy, FIELD_CORNER}, x, y);
 }
 
-// The colour of the scene at one point, transparent outside the field.
-static Rgba SceneAt(float x, float y)
+// The colour of the scene at one point, transparent outside the field; a maskable icon's field has no
+// outside, and its scene is shrunk about the centre.
+static Rgba SceneAt(float x, float y, bool maskable)
 {
-    if (!InField(x, y))
+    if (maskable)
+    {
+        x = 0.5f + (x - 0.5f) / MASKABLE_SCENE;
+        y = 0.5f + (y - 0.5f) / MASKABLE_SCENE;
+    }
+    else if (!InField(x, y))
     {
         return {0.0f, 0.0f, 0.0f, 0.0f};
     }
@@ -91,7 +100,7 @@ static Rgba SceneAt(float x, float y)
 }
 
 // Averages the samples of one pixel, weighting colours by their opacity so edges do not darken.
-static void ShadePixel(int size, int px, int py, unsigned char *out)
+static void ShadePixel(int size, bool maskable, int px, int py, unsigned char *out)
 {
     Rgba sum = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int sy = 0; sy < SAMPLES; sy++)
@@ -102,7 +111,7 @@ static void ShadePixel(int size, int px, int py, unsigned char *out)
                       static_cast<float>(size);
             float y = (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / SAMPLES) /
                       static_cast<float>(size);
-            Rgba colour = SceneAt(x, y);
+            Rgba colour = SceneAt(x, y, maskable);
             float weight = colour.a / 255.0f;
             sum.r += colour.r * weight;
             sum.g += colour.g * weight;
@@ -162,17 +171,18 @@ static bool EndsWith(const char *name, const char *suffix)
 
 int main(int argc, char **argv)
 {
-    int size = argc == 3 ? atoi(argv[1]) : 0;
+    bool maskable = argc == 4 && strcmp(argv[3], "maskable") == 0;
+    int size = argc == 3 || maskable ? atoi(argv[1]) : 0;
     if (size < 1 || size > MAX_SIZE)
     {
-        fprintf(stderr, "usage: make_icon SIZE OUTPUT.png|OUTPUT.inc  (SIZE from 1 to %d)\n", MAX_SIZE);
+        fprintf(stderr, "usage: make_icon SIZE OUTPUT.png|OUTPUT.inc [maskable]  (SIZE from 1 to %d)\n", MAX_SIZE);
         return 2;
     }
     for (int py = 0; py < size; py++)
     {
         for (int px = 0; px < size; px++)
         {
-            ShadePixel(size, px, py, &pixels[(py * size + px) * 4]);
+            ShadePixel(size, maskable, px, py, &pixels[(py * size + px) * 4]);
         }
     }
     bool written = EndsWith(argv[2], ".inc") ? WriteInitializer(argv[2], size) : WritePng(argv[2], size);
