@@ -57,7 +57,8 @@ def copy_prefix(template, copy):
 
 def mode_game_test(base):
     """The GameTest of a Windows build: each test skips what does not apply, and runs the game under wine
-    in a prefix of its own, ended and removed after it."""
+    in a prefix of its own, ended and removed after it. The game starts as Windows starts it: wine-run.sh
+    gives it none of this machine's variables, only those a test names for the game itself."""
 
     class WineGameTest(base):
         def setUp(self):
@@ -69,12 +70,19 @@ def mode_game_test(base):
             self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
             self.wine_prefix = os.path.join(scratch, "prefix")
             copy_prefix(template_prefix(), self.wine_prefix)
-            # Windows SDL has its own video driver, not x11, and wine draws it into the test's X display.
-            self.env.update(SDL_VIDEODRIVER="windows", WINEPREFIX=self.wine_prefix)
+            # The tools (xdotool, import) still reach the test's display through self.env; wineserver -k
+            # finds the prefix there.
+            self.env["WINEPREFIX"] = self.wine_prefix
+            self.game_env = {}
             self.addCleanup(end_wineserver, self.env)  # before the X server goes
 
+        def start_game(self, *args, env=None, **kwargs):
+            self.game_env = dict(env or {})
+            return super().start_game(*args, env=env, **kwargs)
+
         def command(self):
-            return [WINE_RUN, self.wine_prefix, self.binary]
+            assignments = ["%s=%s" % item for item in self.game_env.items()]
+            return [WINE_RUN, self.wine_prefix, *assignments, self.binary]
 
     return WineGameTest
 

@@ -1,5 +1,7 @@
 """The Windows zip as a player unpacks it, under wine: the game plays from that folder with the DLLs, music
-and hs.txt beside it, opens no console, saves a screenshot that is a whole PNG and keeps its score there.
+and hs.txt beside it, opens no console, saves a screenshot that is a whole PNG, a recording that is a whole
+GIF, and keeps its score there, in a folder whose path has spaces and letters beyond ASCII. Started as
+Windows starts a program (wine_mode.py), and told when its window cannot open by a message box.
 Run with KORVANDEL_E2E_MODE=wine: test_zip.py UNPACKED/korvandel-vivazod.exe UNPACKED"""
 
 import os
@@ -7,6 +9,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import BACKGROUND, PLAYER, TEXT, GameTest, Picture, main  # noqa: E402
@@ -27,8 +30,9 @@ def pe_subsystem(path):
 class ZipTest(GameTest):
     def setUp(self):
         super().setUp()
-        # The unpacked folder is the play folder, exactly as it came out of the zip.
-        os.rmdir(self.folder)
+        # The unpacked folder is the play folder, exactly as it came out of the zip, where a player keeps
+        # games: a path with spaces and letters beyond ASCII, which Windows programs meet in every language.
+        self.folder = os.path.join(self.folder, "Spiele", "Ünïcødé ゲーム")
         shutil.copytree(self.assets, self.folder)
         self.binary = os.path.join(self.folder, os.path.basename(self.binary))
 
@@ -50,6 +54,17 @@ class ZipTest(GameTest):
         self.assertEqual((picture.width, picture.height), (800, 800))
         self.assertEqual(picture.pixel(5, 795), BACKGROUND)
         self.assertEqual(picture.pixel(400, 200), PLAYER)
+
+        self.key("ctrl+F12")
+        time.sleep(1)
+        self.key("ctrl+F12")
+        recording = os.path.join(self.folder, "screenrec000.gif")
+        self.wait_for(lambda p: "[screenrec000.gif] Recording finished" in self.log(), 10, "the recording's end")
+        with open(recording, "rb") as gif:
+            data = gif.read()
+        self.assertEqual(data[:6], b"GIF89a")
+        self.assertEqual(data[-1:], b"\x3b", "the GIF's trailer")
+        self.assertEqual(struct.unpack_from("<HH", data, 6), (800, 800))
 
         # A still player is hit. hs.txt then holds the best the game showed: the next start shows it again.
         self.click()
