@@ -77,7 +77,10 @@ def mode_game_test(base):
             self.addCleanup(end_wineserver, self.env)  # before the X server goes
 
         def start_game(self, *args, env=None, **kwargs):
-            self.game_env = dict(env or {})
+            # This machine has no sound card, which a Windows machine playing the game has: SDL's dummy
+            # device stands in for it, as in the Linux runs (without one, the game only says the music is
+            # off).
+            self.game_env = dict({"SDL_AUDIODRIVER": "dummy"}, **(env or {}))
             return super().start_game(*args, env=env, **kwargs)
 
         def command(self):

@@ -39,12 +39,12 @@ class ZipTest(GameTest):
     def test_the_game_is_a_windows_gui_program(self):
         self.assertEqual(pe_subsystem(self.binary), WINDOWS_GUI)
 
-    def test_it_plays_in_its_folder_with_the_music_a_screenshot_and_the_score(self):
+    def test_it_plays_in_its_folder_with_the_music_a_screenshot_a_recording_and_the_score(self):
         self.assertEqual(self.read_play_file("hs.txt"), b"0")
         self.start_game(high_score=None, music=False)  # both came with the zip
         self.move_mouse(400, 200)
         self.wait_for(lambda p: p.pixel(400, 200) == PLAYER, 5, "the disc at the cursor")
-        self.assertNotIn("could not be opened", self.log())
+        self.assertIn("INFO: FILEIO: [goodmusic.mp3] Music file loaded", self.log())
 
         self.key("F12")
         shot = os.path.join(self.folder, "screenshot000.png")
