@@ -91,7 +91,7 @@ ctest --test-dir "$out/raylib" --output-on-failure -j "$jobs"
 unpacked="$scratch/unpacked"
 mkdir -p "$unpacked"
 unzip -q -d "$unpacked" "$out/$name.zip"
-for test in tests/e2e/test_window.py tests/e2e/test_game.py tests/windows/test_zip.py; do
+for test in tests/e2e/test_window.py tests/e2e/test_game.py tests/windows/test_zip.py tests/windows/test_resources.py; do
     KORVANDEL_E2E_MODE=wine KORVANDEL_WINE_PREFIX="$(pwd)/$out/layer/wine" \
         python3 "$test" "$unpacked/$name/korvandel-vivazod.exe" "$unpacked/$name"
 done

@@ -13,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import BACKGROUND, PLAYER, TEXT, GameTest, Picture, main  # noqa: E402
+from wine_mode import WINE_RUN  # noqa: E402
 
 PROMPT_BOX = (0, 390, 800, 430)
 HIGH_SCORE_BOX = (400, 0, 800, 60)
@@ -80,6 +81,42 @@ class ZipTest(GameTest):
         self.assertEqual(again.pixels_of(TEXT, HIGH_SCORE_BOX), ended.pixels_of(TEXT, HIGH_SCORE_BOX))
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_window_that_cannot_open_is_shown_in_a_message_box(self):
+        # SDL reads SDL_VIDEODRIVER on Windows too; one naming no driver is how a window fails to open here.
+        self.start_game(env={"SDL_VIDEODRIVER": "nonsense"})
+        _, _, width, height = self.window_origin()
+        self.assertNotEqual((width, height), (800, 800), "a message box, not the game's window")
+        self.save_evidence(self.screenshot(), "windows-message-box.png")
+        self.assertIsNone(self.game.poll(), "the game waits for the player to read it")
+        self.assertIn('WARNING: DISPLAY: SDL_VIDEODRIVER="nonsense" asks for a video driver that is not there', self.log())
+        self.key("Return")
+        self.assertEqual(self.wait_exit(), 1)
+        self.assertTrue(self.log().endswith("FATAL: Failed to initialize Graphic Device\n"), self.log())
+
+    def test_the_log_reaches_a_file_as_the_readme_says(self):
+        # The README's "korvandel-vivazod.exe > log.txt" in a Command Prompt: cmd starts the GUI program with
+        # the file as its standard output.
+        self.log_path = os.path.join(self.folder, "log.txt")
+        self.game = subprocess.Popen(
+            [WINE_RUN, self.wine_prefix, "SDL_AUDIODRIVER=dummy", "cmd", "/c", "korvandel-vivazod.exe > log.txt"],
+            cwd=self.folder,
+            env=self.env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        deadline = time.monotonic() + 20
+        while not self.find_window():
+            self.assertLess(time.monotonic(), deadline, "no window")
+            time.sleep(0.05)
+        self.window = self.find_window()
+        self.wait_for(lambda p: p.pixel(5, 795) == BACKGROUND, 5, "the waiting screen")
+        self.key("Escape")
+        deadline = time.monotonic() + 10
+        while "INFO: DISPLAY: Window closed" not in self.log():
+            self.assertLess(time.monotonic(), deadline, "the log in log.txt:\n" + self.log())
+            time.sleep(0.05)
+        self.assertIn("INFO: DISPLAY: Window opened: 800 x 800, windows video", self.log())
 
 
 if __name__ == "__main__":
