@@ -59,25 +59,27 @@ class ResourcesTest(unittest.TestCase):
 
         info = resource(self.exe, VERSION, versions[0])
         manifest = resource(self.exe, MANIFEST, manifests[0]).decode("utf-8")
+        group = resource(self.exe, ICON_GROUP, icons[0])
+
+        def in_manifest(pattern):
+            return re.search(pattern, manifest) is not None
+
         cases = [
-            ("the icon at the sizes Windows asks for", lambda: icon_sizes(resource(self.exe, ICON_GROUP, icons[0])),
-             [16, 32, 48, 64, 128, 256]),
-            ("the product's name", lambda: version_string(info, "ProductName"), "Korvandel vIvazod"),
-            ("what Task Manager calls it", lambda: version_string(info, "FileDescription"), "Korvandel vIvazod"),
-            ("its version", lambda: version_string(info, "ProductVersion"), "1.0"),
-            ("its licence", lambda: "MIT" in (version_string(info, "LegalCopyright") or ""), True),
-            ("its file's name in the zip", lambda: version_string(info, "OriginalFilename"), "korvandel-vivazod.exe"),
-            ("per-monitor DPI awareness, v2", lambda: re.search(r"<dpiAwareness[^>]*>\s*PerMonitorV2", manifest) is not None,
-             True),
-            ("per-monitor DPI awareness where v2 is not known", lambda: "true/pm" in manifest, True),
-            ("Windows 10 and 11 among the versions it is made for", lambda: WINDOWS_10 in manifest, True),
-            ("UTF-8 as the code page of every path", lambda: re.search(r"<activeCodePage[^>]*>\s*UTF-8", manifest) is not None,
-             True),
-            ("started as the player, never asking to be administrator", lambda: 'level="asInvoker"' in manifest, True),
+            ("the icon at the sizes Windows asks for", icon_sizes(group), [16, 32, 48, 64, 128, 256]),
+            ("the product's name", version_string(info, "ProductName"), "Korvandel vIvazod"),
+            ("what Task Manager calls it", version_string(info, "FileDescription"), "Korvandel vIvazod"),
+            ("its version", version_string(info, "ProductVersion"), "1.0"),
+            ("its licence", "MIT" in (version_string(info, "LegalCopyright") or ""), True),
+            ("its file's name in the zip", version_string(info, "OriginalFilename"), "korvandel-vivazod.exe"),
+            ("per-monitor DPI awareness, v2", in_manifest(r"<dpiAwareness[^>]*>\s*PerMonitorV2<"), True),
+            ("per monitor where v2 is not known", in_manifest(r"<dpiAware[^>]*>\s*true/pm<"), True),
+            ("Windows 10 and 11 among the versions it is made for", WINDOWS_10 in manifest, True),
+            ("UTF-8 as the code page of every path", in_manifest(r"<activeCodePage[^>]*>\s*UTF-8<"), True),
+            ("started as the player, never as administrator", in_manifest(r'level="asInvoker"'), True),
         ]
         for what, value, expected in cases:
             with self.subTest(what):
-                self.assertEqual(value(), expected)
+                self.assertEqual(value, expected)
 
 
 if __name__ == "__main__":

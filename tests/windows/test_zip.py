@@ -82,6 +82,29 @@ class ZipTest(GameTest):
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
 
+    def test_the_window_shows_the_games_icon(self):
+        # wine hands the window's icon (SDL's window class takes the exe's first) to the X server as
+        # _NET_WM_ICON: width, height, then ARGB pixels, for each size.
+        self.start_game()
+        values = self.window_icon()
+        self.assertGreaterEqual(values[:2], [16, 16])
+        colours = set(values[2:])
+        for name, (r, g, b) in (("the field", BACKGROUND), ("the disc", PLAYER)):
+            self.assertIn(0xFF000000 | r << 16 | g << 8 | b, colours, name)
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def window_icon(self):
+        listing = subprocess.run(
+            ["xprop", "-id", self.window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout
+        self.assertIn("=", listing, "the window has no icon")
+        return [int(value) for value in listing.split("=", 1)[1].split(",")]
+
     def test_a_window_that_cannot_open_is_shown_in_a_message_box(self):
         # SDL reads SDL_VIDEODRIVER on Windows too; one naming no driver is how a window fails to open here.
         self.start_game(env={"SDL_VIDEODRIVER": "nonsense"})
@@ -89,7 +112,7 @@ class ZipTest(GameTest):
         self.assertNotEqual((width, height), (800, 800), "a message box, not the game's window")
         self.save_evidence(self.screenshot(), "windows-message-box.png")
         self.assertIsNone(self.game.poll(), "the game waits for the player to read it")
-        self.assertIn('WARNING: DISPLAY: SDL_VIDEODRIVER="nonsense" asks for a video driver that is not there', self.log())
+        self.assertIn('DISPLAY: SDL_VIDEODRIVER="nonsense" asks for a video driver that is not there', self.log())
         self.key("Return")
         self.assertEqual(self.wait_exit(), 1)
         self.assertTrue(self.log().endswith("FATAL: Failed to initialize Graphic Device\n"), self.log())

@@ -54,15 +54,15 @@ class Build:
             return [os.path.join(self.bench_dir, program), *args]
         # A Windows program gets only these (wine-run.sh starts it with nothing of this machine's).
         assignments = ["%s=%s" % item for item in settings.items()]
-        return [wine_mode.WINE_RUN, self.wine_prefix, *assignments, os.path.join(self.bench_dir, program + ".exe"), *args]
+        program = os.path.join(self.bench_dir, program + ".exe")
+        return [wine_mode.WINE_RUN, self.wine_prefix, *assignments, program, *args]
 
     def settings(self, **extra):
         """The variables of a benchmark run. The layer's real audio path, device thread and all, goes into
         nothing (SDL's disk driver), on every column alike; raylib finds no sound card."""
         settings = dict(extra, SDL_AUDIODRIVER="disk")
         if self.wine_prefix is None:
-            # The native column runs on this machine's desktop settings: only its X display, and Mesa's
-            # software OpenGL for raylib, as under Xvfb there is no other.
+            # The native column: the benchmark's X display, never a Wayland one of this machine's.
             settings.update(SDL_VIDEODRIVER="x11", SDL_DISKAUDIOFILE="/dev/null", LIBGL_ALWAYS_SOFTWARE="1")
         else:
             settings.update(SDL_DISKAUDIOFILE="NUL")
