@@ -12,11 +12,11 @@ add_compile_definitions(SDL_MAIN_HANDLED)
 add_compile_definitions(_USE_MATH_DEFINES)
 # winpthreads is linked whole and first: libstdc++'s threads need it, and gcc would otherwise take its DLL.
 # Whole but for its version information, which would otherwise be every program's ("POSIX WinThreads for
-# Windows" in Task Manager): a copy without it, made once at configure time.
+# Windows" in Task Manager): a copy without it, made at configure time (again when the toolchain's is newer).
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread.a
     OUTPUT_VARIABLE KORVANDEL_WINPTHREAD OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(KORVANDEL_WINPTHREAD_COPY ${CMAKE_BINARY_DIR}/winpthread/libwinpthread.a)
-if(NOT EXISTS ${KORVANDEL_WINPTHREAD_COPY})
+if(NOT EXISTS ${KORVANDEL_WINPTHREAD_COPY} OR ${KORVANDEL_WINPTHREAD} IS_NEWER_THAN ${KORVANDEL_WINPTHREAD_COPY})
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/winpthread)
     file(COPY_FILE ${KORVANDEL_WINPTHREAD} ${KORVANDEL_WINPTHREAD_COPY}.part)
     execute_process(COMMAND ${CMAKE_AR} d ${KORVANDEL_WINPTHREAD_COPY}.part version.o COMMAND_ERROR_IS_FATAL ANY)
