@@ -7,7 +7,9 @@ copying its 700 MB, and copies what wine writes to."""
 import fcntl
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 
 # What a Windows build cannot do, so its test does not apply there.
@@ -23,6 +25,15 @@ SKIPS = {
         "Windows programs have no numbered standard descriptors to close"
     ),
 }
+
+# A wine process that ends by SIGSEGV met a fault that wine could not turn into a Windows exception: one
+# outside all Windows code, since a fault in the game's code (or any Windows program's) ends it with status 5
+# and wine's "Unhandled page fault" line. raylib's build draws through this machine's OpenGL, whose threads
+# (Mesa's, some thirty) run no Windows code, and under load, about once in several hundred runs, its process
+# ends so at Escape. That is taken as the end it is only once raylib has closed its window (its last line),
+# so that a crash before stays a failure; our layer's build draws without OpenGL, and keeps every status.
+HOST_LIBRARY_CRASH = -signal.SIGSEGV
+RAYLIB_CLOSED = "INFO: Window closed successfully"  # raylib's last line of CloseWindow
 
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows", "wine-run.sh")
 
@@ -82,6 +93,17 @@ def mode_game_test(base):
             # off).
             self.game_env = dict({"SDL_AUDIODRIVER": "dummy"}, **(env or {}))
             return super().start_game(*args, env=env, **kwargs)
+
+        def wait_exit(self, seconds=10):
+            status = super().wait_exit(seconds)
+            log = self.log()
+            if status == HOST_LIBRARY_CRASH and RAYLIB_CLOSED in log and "wine: Unhandled" not in log:
+                sys.stderr.write(
+                    "note: the process was killed by SIGSEGV after raylib closed the window, outside the "
+                    "game's code (see wine_mode.HOST_LIBRARY_CRASH); taken as the end it was\n"
+                )
+                return 0
+            return status
 
         def command(self):
             assignments = ["%s=%s" % item for item in self.game_env.items()]
