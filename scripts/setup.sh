@@ -2,7 +2,8 @@
 # Installs the Debian or Ubuntu packages the game needs to build and run ("play"), to build it for the
 # browser ("web"), or also those its tests need ("test": with a browser to test the web build in), or
 # those that build its Debian package ("package") or check that package on a fresh system
-# ("package-check"). Only what is missing is installed; sudo is used when not running as root.
+# ("package-check"), or those that cross-build it for Windows and test it under wine ("windows"). Only what
+# is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
@@ -20,6 +21,11 @@ test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev
 test_packages+=(clang libclang-rt-dev)
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
+# The Windows builds (scripts/windows.sh): the cross compilers, dpkg-source for the libraries' Debian
+# sources, wine, icoutils for the exe's icon and resources, and the end-to-end tests' tools.
+windows_packages=(cmake make pkg-config python3 mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+    binutils-mingw-w64-x86-64 wine wine64 dpkg-dev icoutils libgtest-dev xvfb xdotool imagemagick x11-utils
+    libgl1-mesa-dri lame unzip)
 
 # The web build; its browser tests add Chromium and Node.js with npm, which count as there when their
 # commands are, whichever package brought them.
@@ -42,8 +48,9 @@ package-check)
     packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}")
     purpose="to build the game's Debian package and check it on fresh systems"
     ;;
+windows) packages=("${windows_packages[@]}") purpose="to build the game for Windows and test it under wine" ;;
 *)
-    echo "usage: $0 [play|web|test|package|package-check]" >&2
+    echo "usage: $0 [play|web|test|package|package-check|windows]" >&2
     exit 2
     ;;
 esac

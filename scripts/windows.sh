@@ -23,23 +23,9 @@ test | build | bench) ;;
 esac
 jobs="${KORVANDEL_JOBS:-4}"
 
-# --- What the stage needs from Debian: the cross compilers, wine, dpkg-source, and the test tools ---
-packages=(cmake make pkg-config python3 mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-    binutils-mingw-w64-x86-64 wine wine64 dpkg-dev libgtest-dev xvfb xdotool imagemagick x11-utils
-    libgl1-mesa-dri lame unzip)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    echo "Installing: ${missing[*]}"
-    apt=(apt-get -o DPkg::Lock::Timeout=600)
-    "${as_root[@]}" "${apt[@]}" update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \
-        "${missing[@]}"
-fi
+# --- What the stage needs from Debian (the benchmarks' native build besides) ---
+scripts/setup.sh windows
+[ "$mode" != bench ] || scripts/setup.sh play
 
 # --- The libraries, then the game on each backend ---
 out=build-windows
@@ -105,7 +91,7 @@ ctest --test-dir "$out/raylib" --output-on-failure -j "$jobs"
 unpacked="$scratch/unpacked"
 mkdir -p "$unpacked"
 unzip -q -d "$unpacked" "$out/$name.zip"
-for test in tests/e2e/test_window.py tests/e2e/test_game.py tests/windows/test_zip.py; do
+for test in tests/e2e/test_window.py tests/e2e/test_game.py tests/windows/test_zip.py tests/windows/test_resources.py; do
     KORVANDEL_E2E_MODE=wine KORVANDEL_WINE_PREFIX="$(pwd)/$out/layer/wine" \
         python3 "$test" "$unpacked/$name/korvandel-vivazod.exe" "$unpacked/$name"
 done

@@ -1,11 +1,32 @@
 // display.h: which display the window is opened on, and what a player is told when there is none.
+//
+// display.cpp says it the same on every system; what differs (which drivers a desktop can reach, how a
+// system names its display, how a player who has no terminal is told) is in display_posix.cpp (X11 and
+// Wayland) and display_windows.cpp, one of which CMake builds.
 #pragma once
 
-// Leaves out SDL's Wayland driver when it cannot connect (no XDG_RUNTIME_DIR, and WAYLAND_DISPLAY names no
-// socket path): trying it anyway only makes libwayland print an error of its own that points the wrong
-// way. SDL_VIDEODRIVER, when set, still decides. Call before SDL's video starts.
+#include <cstddef>
+
+// Every system's (display.cpp):
+
+// Logs, as LOG_WARNING, that no display could be reached: that SDL_VIDEODRIVER asks for a video driver
+// this SDL does not have, or else what was tried (the system's display) and what to do. The fatal line
+// follows it.
+void WarnNoDisplay(void);
+
+// Tells the player who sees no log that the window could not be opened: the fatal line that follows, SDL's
+// reason `why` (or SDL's last error when nullptr) and what WarnNoDisplay said, shown by ShowFailure.
+void ShowNoWindow(const char *title, const char *why);
+
+// Each system's own (display_posix.cpp or display_windows.cpp):
+
+// Leaves out the video drivers that cannot reach a display, where trying them anyway only prints errors
+// that point the wrong way; SDL_VIDEODRIVER, when set, still decides. Call before SDL's video starts.
 void PreferReachableVideoDrivers(void);
 
-// Logs, as LOG_WARNING, that no display could be reached: what was tried (the value of DISPLAY and
-// WAYLAND_DISPLAY, or that neither is set) and what to do. The fatal line follows it.
-void WarnNoDisplay(void);
+// Writes into `text` which display was tried and what a player can do, for WarnNoDisplay.
+void DescribeUnreachableDisplay(char *text, size_t size);
+
+// Shows `text` to a player who may see no log (a program without a console) and waits for them to take
+// note; nothing where the log already reaches them.
+void ShowFailure(const char *title, const char *text);

@@ -190,13 +190,15 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Says why the window could not be opened (unless already said: nullptr), and lets go of SDL's video.
-bool RefuseWindow(const char *why)
+// Says why the window titled `title` could not be opened (unless already said: nullptr), also to a player
+// who sees no log, and lets go of SDL's video.
+bool RefuseWindow(const char *title, const char *why)
 {
     if (why != nullptr)
     {
         TraceLog(LOG_WARNING, "%s", why);
     }
+    ShowNoWindow(title, why);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     return false;
@@ -218,14 +220,14 @@ bool OpenBackendWindow(int width, int height, const char *title)
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
         WarnNoDisplay();
-        return RefuseWindow(nullptr);
+        return RefuseWindow(title, nullptr);
     }
     if (!ShowsOnScreen(SDL_GetCurrentVideoDriver()))
     {
         // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
         // runs where nobody can see it.
         WarnNoDisplay();
-        return RefuseWindow(nullptr);
+        return RefuseWindow(title, nullptr);
     }
     const WindowSize first = FirstWindowSize(width, height);
     const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
@@ -245,7 +247,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
         {
             SDL_DestroyWindow(opened);
         }
-        return RefuseWindow(why);
+        return RefuseWindow(title, why);
     }
     window = Window{};
     window.window = opened;

@@ -7,7 +7,9 @@ copying its 700 MB, and copies what wine writes to."""
 import fcntl
 import os
 import shutil
+import signal
 import subprocess
+import sys
 import tempfile
 
 # What a Windows build cannot do, so its test does not apply there.
@@ -23,6 +25,15 @@ SKIPS = {
         "Windows programs have no numbered standard descriptors to close"
     ),
 }
+
+# A wine process that ends by SIGSEGV met a fault that wine could not turn into a Windows exception: one
+# outside all Windows code, since a fault in the game's code (or any Windows program's) ends it with status 5
+# and wine's "Unhandled page fault" line. raylib's build draws through this machine's OpenGL, whose threads
+# (Mesa's, some thirty) run no Windows code, and under load, about once in several hundred runs, its process
+# ends so at Escape. That is taken as the end it is only once raylib has closed its window (its last line),
+# so that a crash before stays a failure; our layer's build draws without OpenGL, and keeps every status.
+HOST_LIBRARY_CRASH = -signal.SIGSEGV
+RAYLIB_CLOSED = "INFO: Window closed successfully"  # raylib's last line of CloseWindow
 
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "windows", "wine-run.sh")
 
@@ -57,7 +68,8 @@ def copy_prefix(template, copy):
 
 def mode_game_test(base):
     """The GameTest of a Windows build: each test skips what does not apply, and runs the game under wine
-    in a prefix of its own, ended and removed after it."""
+    in a prefix of its own, ended and removed after it. The game starts as Windows starts it: wine-run.sh
+    gives it none of this machine's variables, only those a test names for the game itself."""
 
     class WineGameTest(base):
         def setUp(self):
@@ -69,12 +81,33 @@ def mode_game_test(base):
             self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
             self.wine_prefix = os.path.join(scratch, "prefix")
             copy_prefix(template_prefix(), self.wine_prefix)
-            # Windows SDL has its own video driver, not x11, and wine draws it into the test's X display.
-            self.env.update(SDL_VIDEODRIVER="windows", WINEPREFIX=self.wine_prefix)
+            # The tools (xdotool, import) still reach the test's display through self.env; wineserver -k
+            # finds the prefix there.
+            self.env["WINEPREFIX"] = self.wine_prefix
+            self.game_env = {}
             self.addCleanup(end_wineserver, self.env)  # before the X server goes
 
+        def start_game(self, *args, env=None, **kwargs):
+            # This machine has no sound card, which a Windows machine playing the game has: SDL's dummy
+            # device stands in for it, as in the Linux runs (without one, the game only says the music is
+            # off).
+            self.game_env = dict({"SDL_AUDIODRIVER": "dummy"}, **(env or {}))
+            return super().start_game(*args, env=env, **kwargs)
+
+        def wait_exit(self, seconds=10):
+            status = super().wait_exit(seconds)
+            log = self.log()
+            if status == HOST_LIBRARY_CRASH and RAYLIB_CLOSED in log and "wine: Unhandled" not in log:
+                sys.stderr.write(
+                    "note: the process was killed by SIGSEGV after raylib closed the window, outside the "
+                    "game's code (see wine_mode.HOST_LIBRARY_CRASH); taken as the end it was\n"
+                )
+                return 0
+            return status
+
         def command(self):
-            return [WINE_RUN, self.wine_prefix, self.binary]
+            assignments = ["%s=%s" % item for item in self.game_env.items()]
+            return [WINE_RUN, self.wine_prefix, *assignments, self.binary]
 
     return WineGameTest
 

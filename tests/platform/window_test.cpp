@@ -52,25 +52,32 @@ TEST(WindowDeathTest, NoDisplaySaysWhatWasTried)
 {
     struct Case
     {
-        const char *display; // nullptr: unset
+        const char *display;     // nullptr: unset
+        const char *videoDriver; // SDL_VIDEODRIVER; nullptr: unset
         const char *warning;
     };
     const Case cases[] = {
-        {nullptr,
+        {nullptr, nullptr,
          "WARNING: DISPLAY: No display could be reached: neither DISPLAY nor WAYLAND_DISPLAY is set\\. "
          "Start the game from a desktop session, or set DISPLAY to a running X server\n"},
-        {":54321",
+        {":54321", nullptr,
          "WARNING: DISPLAY: No display could be reached at DISPLAY=\":54321\", WAYLAND_DISPLAY=\"\"\\. "
          "Check that this display server is running and that this user may use it\n"},
+        // SDL never tried a display: the variable is to blame, and the drivers SDL has are named.
+        {":54321", "nonsense,nor-this",
+         "WARNING: DISPLAY: SDL_VIDEODRIVER=\"nonsense,nor-this\" asks for a video driver that is not there; "
+         "this SDL has x11, [a-zA-Z, ]*offscreen[a-zA-Z, ]*\\. Unset SDL_VIDEODRIVER to let the game choose, "
+         "or name one of these\n"},
     };
     for (const Case &c : cases)
     {
-        SCOPED_TRACE(c.display != nullptr ? c.display : "unset");
+        SCOPED_TRACE(c.videoDriver != nullptr ? c.videoDriver : c.display != nullptr ? c.display : "unset");
         EXPECT_EXIT(
             {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
                 unsetenv("WAYLAND_DISPLAY");
-                unsetenv("SDL_VIDEODRIVER");
+                c.videoDriver != nullptr ? setenv("SDL_VIDEODRIVER", c.videoDriver, 1)
+                                         : unsetenv("SDL_VIDEODRIVER");
                 unsetenv("XDG_RUNTIME_DIR"); // as a session without a desktop has it
                 c.display != nullptr ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
                 InitWindow(800, 800, "no display");

@@ -48,27 +48,42 @@ class Build:
         self.bench_dir = bench_dir
         self.wine_prefix = wine_prefix
 
-    def command(self, program, *args):
+    def command(self, program, settings, *args):
+        """The command line of one of the build's programs, given the variables it is started with."""
         if self.wine_prefix is None:
             return [os.path.join(self.bench_dir, program), *args]
-        return [wine_mode.WINE_RUN, self.wine_prefix, os.path.join(self.bench_dir, program + ".exe"), *args]
+        # A Windows program gets only these (wine-run.sh starts it with nothing of this machine's).
+        assignments = ["%s=%s" % item for item in settings.items()]
+        program = os.path.join(self.bench_dir, program + ".exe")
+        return [wine_mode.WINE_RUN, self.wine_prefix, *assignments, program, *args]
 
-    def env(self, display):
-        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        # The layer's real audio path, device thread and all, into nothing; raylib finds no sound card.
-        env.update(DISPLAY=display, SDL_AUDIODRIVER="disk", LIBGL_ALWAYS_SOFTWARE="1")
+    def settings(self, **extra):
+        """The variables of a benchmark run. The layer's real audio path, device thread and all, goes into
+        nothing (SDL's disk driver), on every column alike; raylib finds no sound card."""
+        settings = dict(extra, SDL_AUDIODRIVER="disk")
         if self.wine_prefix is None:
-            env.update(SDL_VIDEODRIVER="x11", SDL_DISKAUDIOFILE="/dev/null")
+            # The native column: the benchmark's X display, never a Wayland one of this machine's.
+            settings.update(SDL_VIDEODRIVER="x11", SDL_DISKAUDIOFILE="/dev/null", LIBGL_ALWAYS_SOFTWARE="1")
         else:
-            env.update(SDL_VIDEODRIVER="windows", SDL_DISKAUDIOFILE="NUL", WINEPREFIX=self.wine_prefix)
+            settings.update(SDL_DISKAUDIOFILE="NUL")
+        return settings
+
+    def env(self, display, settings):
+        """The environment the command is started in: for wine-run.sh only the display (it hands the program
+        nothing else); for the native program this machine's, on the benchmark's own display."""
+        if self.wine_prefix is not None:
+            return {"DISPLAY": display, "PATH": os.environ["PATH"], "WINEPREFIX": self.wine_prefix}
+        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
+        env.update(settings, DISPLAY=display)
         return env
 
 
 def pacing(build, display, frames):
     """The pacing benchmark's figures: {label: [numbers]}."""
+    settings = build.settings()
     result = subprocess.run(
-        build.command("pacing", "--frames", str(frames), "--assets", ASSETS),
-        env=build.env(display),
+        build.command("pacing", settings, "--frames", str(frames), "--assets", ASSETS),
+        env=build.env(display, settings),
         capture_output=True,
         text=True,
         timeout=600,
@@ -90,10 +105,14 @@ def first_frame_ms(build, display):
         for name in ("goodmusic.mp3", "hs.txt"):
             shutil.copy(os.path.join(ASSETS, name), folder)
         marker = os.path.join(folder, "first-frame")
-        env = dict(build.env(display), KORVANDEL_STARTUP_FILE="first-frame")
+        settings = build.settings(KORVANDEL_STARTUP_FILE="first-frame")
         start = time.monotonic()
         game = subprocess.Popen(
-            build.command("startup_game"), cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+            build.command("startup_game", settings),
+            cwd=folder,
+            env=build.env(display, settings),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
         )
         while not os.path.exists(marker):
             if game.poll() is not None or time.monotonic() - start > 60:
@@ -138,7 +157,7 @@ def main():
             )
             rows["cold"].append("%.1f" % cold)
             if build.wine_prefix:
-                wine_mode.end_wineserver(build.env(display))
+                wine_mode.end_wineserver(build.env(display, {}))
         print("Windows builds under wine beside the native build (%d frames, %d start-ups each):" % (frames, runs))
         table = [
             ("", [b.name for b in builds]),
@@ -156,7 +175,7 @@ def main():
     finally:
         for build in builds:
             if build.wine_prefix:
-                wine_mode.end_wineserver(build.env(display))
+                wine_mode.end_wineserver(build.env(display, {}))
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(scratch, ignore_errors=True)
