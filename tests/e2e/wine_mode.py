@@ -21,6 +21,9 @@ SKIPS = {
     "test_a_file_size_limit_gives_a_warning_and_no_file_and_the_game_goes_on": "Windows has no file-size limit",
     "test_a_reader_of_the_output_that_goes_away_does_not_end_the_game": "Windows raises no SIGPIPE",
     "test_a_signal_to_end_finishes_the_recording_and_exits_with_status_0": "Windows programs get no POSIX signals",
+    "test_a_signal_to_end_ends_the_game_promptly_while_the_display_is_stopped": (
+        "Windows programs get no POSIX signals, and their display is no server to stop"
+    ),
     "test_closed_standard_descriptors_are_opened_on_dev_null_and_the_game_answers": (
         "Windows programs have no numbered standard descriptors to close"
     ),
