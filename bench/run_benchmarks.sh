@@ -223,7 +223,7 @@ run_on_wayland() {
         echo "-- no sway (or no wayland_session beside the benchmarks): the Wayland runs are skipped"
         return
     fi
-    echo "-- the same on Wayland: headless sway, SDL_VIDEODRIVER=wayland"
+    echo "-- the same on Wayland: headless sway, no X display, so the game picks Wayland"
     echo
     run_keeping "$work/wayland.pacing" "$bench_dir/wayland_session" --cpu-of-sway "$work/wayland.sway" -- \
         "$bench_dir/pacing" "${pacing_args[@]}"

@@ -137,8 +137,10 @@ class GameTest(unittest.TestCase):
         self.assertTrue(number, "Xvfb did not start")
         # Only this X server: never a developer's own desktop, X or Wayland.
         self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        # SDL_* steer our layer; raylib draws with OpenGL, which under Xvfb is Mesa's software renderer.
-        self.env.update(DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", LIBGL_ALWAYS_SOFTWARE="1")
+        # The game picks X11 itself, as on a player's desktop. This machine has no sound card, so SDL's
+        # audio is its dummy driver (a player's finds their card); raylib draws with OpenGL, which under Xvfb
+        # is Mesa's software renderer.
+        self.env.update(DISPLAY=":" + number, SDL_AUDIODRIVER="dummy", LIBGL_ALWAYS_SOFTWARE="1")
 
     def start_game(self, high_score="0", music=True, env=None, closed_fds=(), file_size_limit=None, output=None):
         """Starts the game in the play folder (with the descriptors closed_fds closed), waits for its window

@@ -94,7 +94,6 @@ class SwaySession:
             "WAYLAND_DISPLAY": os.path.join(self.folder, display),
             "SWAYSOCK": os.path.join(self.folder, ipc),
             "XDG_RUNTIME_DIR": self.folder,
-            "SDL_VIDEODRIVER": "wayland",
             "XCURSOR_PATH": cursors,
             "XCURSOR_THEME": BLANK_CURSOR_THEME,
         }

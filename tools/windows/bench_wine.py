@@ -62,8 +62,9 @@ class Build:
         nothing (SDL's disk driver), on every column alike; raylib finds no sound card."""
         settings = dict(extra, SDL_AUDIODRIVER="disk")
         if self.wine_prefix is None:
-            # The native column: the benchmark's X display, never a Wayland one of this machine's.
-            settings.update(SDL_VIDEODRIVER="x11", SDL_DISKAUDIOFILE="/dev/null", LIBGL_ALWAYS_SOFTWARE="1")
+            # The native column: the benchmark's X display (env() leaves out any Wayland one of this
+            # machine's, so the game picks X11 itself, as a player's would); raylib's OpenGL in software.
+            settings.update(SDL_DISKAUDIOFILE="/dev/null", LIBGL_ALWAYS_SOFTWARE="1")
         else:
             settings.update(SDL_DISKAUDIOFILE="NUL")
         return settings
