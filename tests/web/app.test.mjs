@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { appendFileSync, cpSync, mkdtempSync, rmSync } from "node:fs";
+import { appendFileSync, cpSync, mkdtempSync, readdirSync, rmSync, utimesSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -143,6 +143,14 @@ test("after one visit the page loads and plays with the network off, the best sc
 test("a new build replaces every kept file at once, deletes the old ones, and leaves the stored best", async () => {
   const folder = mkdtempSync(path.join(tmpdir(), "korvandel-page-"));
   cpSync(WEB_DIR, folder, { recursive: true });
+  // The build a player already has went up an hour ago. The server's Last-Modified counts whole seconds:
+  // a copy made in the same second as the next build would answer the browser's update check with "not
+  // modified", and no new worker would be found. An hour's age also leaves the old files fresh in the HTTP
+  // cache, so the new worker's install meets the old page there, as a player's browser does.
+  const anHourAgo = new Date(Date.now() - 3600 * 1000);
+  for (const name of readdirSync(folder, { recursive: true })) {
+    utimesSync(path.join(folder, name), anHourAgo, anHourAgo);
+  }
   const own = await serve(folder);
   try {
     const first = await openGame(browser, own.url, { storage: "38" });
@@ -152,9 +160,17 @@ test("a new build replaces every kept file at once, deletes the old ones, and le
     // The next build: another page, and its worker written again, as the build writes it.
     appendFileSync(path.join(folder, "index.html"), "<!-- the next build -->\n");
     execFileSync("cmake", ["-DKORVANDEL_WEB_DIR=" + folder, "-P", SERVICE_WORKER_SCRIPT]);
-    await first.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+    // The update check finds the new worker, which installs (or fails to, and goes redundant).
+    const installed = await first.evaluate(async () => {
+      const registration = await (await navigator.serviceWorker.getRegistration()).update();
+      const worker = registration.installing || registration.waiting;
+      while (worker && worker.state === "installing") {
+        await new Promise((settled) => worker.addEventListener("statechange", settled, { once: true }));
+      }
+      return worker ? worker.state : "no new worker found";
+    });
     // While the old build runs in a tab, it keeps its own files, whole; the new one waits beside it.
-    await waitFor(() => first.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting), 20, "the new build to install");
+    assert.equal(installed, "installed", "the new build's worker");
     const caches = await first.evaluate(() => caches.keys());
     assert.equal(caches.length, 2, "the old build's cache and the new one's: " + caches);
     assert.ok(caches.includes(oldCache));
