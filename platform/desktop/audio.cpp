@@ -4,20 +4,12 @@
 // device never waits on the decoder, and a late frame (up to ~100 ms) does not starve it. The mixing thread
 // of SDL only ever touches that queue.
 
-#include "audio.h"
 #include "backend.h"
 #include "desktop.h"
 #include "music_decoder.h"
 
 #include <SDL.h>
 #include <cstdlib>
-
-// One loaded music. The decoder comes first: Music.ctxData points at the record, and tests read it there.
-struct BackendMusic
-{
-    MusicDecoder decoder;
-    bool playing;
-};
 
 namespace
 {
@@ -52,34 +44,6 @@ void QuitSdlIfUnused(void)
 }
 
 } // namespace
-
-// The device queue's length in frames.
-int QueuedAudioFrames(void)
-{
-    if (desktop.audio.device == 0)
-    {
-        return 0;
-    }
-    return (int)(SDL_GetQueuedAudioSize(desktop.audio.device) / BYTES_PER_FRAME);
-}
-
-// Locks or unlocks the device: SDL's mixing thread takes queued audio only with the lock, and the lock
-// nests, so the layer's own calls still work on the holding thread.
-void HoldAudioMixing(bool hold)
-{
-    if (desktop.audio.device == 0)
-    {
-        return;
-    }
-    if (hold)
-    {
-        SDL_LockAudioDevice(desktop.audio.device);
-    }
-    else
-    {
-        SDL_UnlockAudioDevice(desktop.audio.device);
-    }
-}
 
 // Opens the default output at 44100 Hz, 16-bit stereo; SDL converts if the hardware wants otherwise.
 bool OpenAudioOutput(const char **name)

@@ -40,11 +40,18 @@ struct DesktopPresent
     bool wayland;     // the picture goes to the window's own Wayland surface, not SDL's window surface
 };
 
+// One loaded music (audio.cpp): Music.ctxData points at it.
+struct BackendMusic
+{
+    MusicDecoder decoder;
+    bool playing;
+};
+
 // The audio output and the music that feeds it (audio.cpp).
 struct DesktopAudio
 {
-    SDL_AudioDeviceID device;     // 0 when no output is open
-    struct BackendMusic *current; // the music that owns the device queue, if any
+    SDL_AudioDeviceID device; // 0 when no output is open
+    BackendMusic *current;    // the music that owns the device queue, if any
     int16_t chunk[AUDIO_CHUNK_FRAMES * MUSIC_CHANNELS];
 };
 

@@ -26,7 +26,6 @@ mpg123_ssize_t ReadFromFile(void *source, void *buffer, size_t bytes)
     bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->stretchLeft);
     const size_t got = bytes > 0 ? fread(buffer, 1, bytes, decoder->file) : 0;
     decoder->stretchLeft -= (int64_t)got;
-    decoder->bytesRead += (int64_t)got;
     return got == 0 && ferror(decoder->file) ? -1 : (mpg123_ssize_t)got;
 }
 

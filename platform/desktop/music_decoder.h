@@ -28,7 +28,6 @@ struct MusicDecoder
     mpg123_handle *handle;   // NULL when closed
     FILE *file;              // what the handle reads from, the decoder's own
     int64_t stretchLeft;     // bytes it may still read before audio must come out again
-    int64_t bytesRead;       // bytes handed to libmpg123 since opening: the work done, for tests
     unsigned int frameCount; // length of one pass the file's header declares (0 if unknown)
     int64_t passFrames;      // frames delivered so far in the current pass
     int64_t passes;          // passes completed since opening or rewinding

@@ -4,7 +4,6 @@
 // into its pending input. F12 and Ctrl+F12 are the desktop's own: what they ask for, and everything done
 // with a picture just shown, sits together in one section below.
 
-#include "window.h"
 #include "backend.h"
 #include "desktop.h"
 #include "display.h"
@@ -276,12 +275,6 @@ void CloseBackendWindow(void)
     desktop.window = DesktopWindow{};
     ReleaseEndingSignals();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
-}
-
-// The window InitWindow opened (see desktop.window.h).
-SDL_Window *GetCoreWindow(void)
-{
-    return desktop.window.sdl;
 }
 
 // Waits for window events while minimised, waking now and then: a hang-up brings no event of its own.

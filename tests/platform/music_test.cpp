@@ -6,7 +6,7 @@
 // delay and padding for gapless decoding. Without lame (none found at configure time) the tests that need
 // those files skip; with lame, a failed encode fails them.
 
-#include "audio.h"
+#include "desktop_seam.h"
 #include "music_decoder.h"
 #include "test_support.h"
 
@@ -666,7 +666,7 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     EXPECT_EQ(music.stream.channels, 2u);
     Music other = LoadMusicStream(fixtures.monoLow.c_str());
     ASSERT_NE(other.stream.buffer, nullptr);
-    const MusicDecoder *otherDecoder = (const MusicDecoder *)other.ctxData;
+    const MusicDecoder *otherDecoder = DecoderOf(other);
     EXPECT_EQ(QueuedAudioFrames(), 0) << "loading queues nothing";
 
     // SDL's dummy output takes a whole device buffer (1024 frames, 23 ms) from the queue every 23 ms of
@@ -692,7 +692,7 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     PlayMusicStream(other);
     EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
     EXPECT_EQ(QueuedAudioFrames(), otherDecoder->passFrames) << "the first music's audio is still queued";
-    const MusicDecoder *firstDecoder = (const MusicDecoder *)music.ctxData;
+    const MusicDecoder *firstDecoder = DecoderOf(music);
     const int64_t firstDecoded = firstDecoder->passFrames;
     UpdateMusicStream(music); // stopped by the other: ignored
     EXPECT_EQ(firstDecoder->passFrames, firstDecoded);
