@@ -44,14 +44,12 @@ struct DesktopPresent
 struct BackendMusic
 {
     MusicDecoder decoder;
-    bool playing;
 };
 
 // The audio output and the music that feeds it (audio.cpp).
 struct DesktopAudio
 {
     SDL_AudioDeviceID device; // 0 when no output is open
-    BackendMusic *current;    // the music that owns the device queue, if any
     int16_t chunk[AUDIO_CHUNK_FRAMES * MUSIC_CHANNELS];
 };
 
@@ -65,5 +63,8 @@ struct Desktop
 
 // The one desktop backend of the process (window.cpp).
 extern Desktop desktop;
+
+// Quits SDL once neither the window nor the audio uses it.
+void QuitSdlIfUnused(void);
 
 #endif // KORVANDEL_DESKTOP_H

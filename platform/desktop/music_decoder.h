@@ -10,6 +10,8 @@
 #ifndef KORVANDEL_MUSIC_DECODER_H
 #define KORVANDEL_MUSIC_DECODER_H
 
+#include "backend.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -35,9 +37,9 @@ struct MusicDecoder
 
 // Opens an MP3 file; false (and a closed decoder) if it is missing, not a regular file, empty or yields no
 // audio within MUSIC_STRETCH_BYTES after its tag (however long the file, that is soon known). Reads only
-// the file's start: its length comes from the header LAME and most encoders write. When it fails, `why`
-// says what the file is instead, as it follows "The file " in a sentence.
-bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **why);
+// the file's start: its length comes from the header LAME and most encoders write. When it fails,
+// `refusal` says why.
+bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, MusicRefusal *refusal);
 
 // Closes the decoder; a closed decoder may be closed again.
 void CloseMusicDecoder(MusicDecoder *decoder);

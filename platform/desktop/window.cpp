@@ -23,6 +23,15 @@
 
 Desktop desktop = {};
 
+// SDL_Quit only once no part of SDL is in use any more.
+void QuitSdlIfUnused(void)
+{
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    {
+        SDL_Quit();
+    }
+}
+
 namespace
 {
 
@@ -192,7 +201,7 @@ bool RefuseWindow(const char *title, const char *why)
     }
     ShowNoWindow(title, why);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    QuitSdlIfUnused();
     return false;
 }
 
@@ -267,10 +276,7 @@ void CloseBackendWindow(void)
     StopWatchingDisplayConnection();
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-    {
-        SDL_Quit();
-    }
+    QuitSdlIfUnused();
     EndDisplayWait();
     desktop.window = DesktopWindow{};
     ReleaseEndingSignals();

@@ -106,7 +106,7 @@ void CloseAudioOutput(void)
 }
 
 // Reads the file and its gapless figures, and hands its bytes to the browser to decode.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, MusicRefusal *refusal)
 {
     size_t size = 0;
     uint8_t *data = ReadWholeFile(fileName, &size);
@@ -118,7 +118,7 @@ BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const ch
     }
     if (music == nullptr)
     {
-        *why = data == nullptr ? "could not be read" : "holds no MP3 audio at its start";
+        refusal->problem = data == nullptr ? MUSIC_NOT_READ : MUSIC_NO_AUDIO_AT_START;
         free(data);
         return nullptr;
     }
@@ -149,6 +149,9 @@ void StartMusic(BackendMusic *music, bool looping)
     FeedMusic(music, looping);
     PlayMusicInPage(music->id);
 }
+
+// The page stops a music as it forgets it (CloseMusic follows), and the others as one starts.
+void SilenceMusic(void) {}
 
 // The browser plays from memory; only a change of the looping flag has to reach it.
 bool FeedMusic(BackendMusic *music, bool looping)

@@ -35,6 +35,14 @@ void HoldAudioMixing(bool hold)
     }
 }
 
+void EmptyAudioQueue(void)
+{
+    if (desktop.audio.device != 0)
+    {
+        SDL_ClearQueuedAudio(desktop.audio.device);
+    }
+}
+
 const MusicDecoder *DecoderOf(Music music)
 {
     const BackendMusic *backend = (const BackendMusic *)music.ctxData;

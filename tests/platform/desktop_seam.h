@@ -22,6 +22,9 @@ int QueuedAudioFrames(void);
 // be let go before CloseAudioDevice.
 void HoldAudioMixing(bool hold);
 
+// Drops what waits in the device queue, as if the output had played it all at once.
+void EmptyAudioQueue(void);
+
 // The decoder of a loaded music (NULL for an empty stream).
 const MusicDecoder *DecoderOf(Music music);
 

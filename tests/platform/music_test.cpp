@@ -205,8 +205,8 @@ class MusicTest : public MusicFileTest
 // Opens the decoder over the file, whatever the reason it may give for failing.
 bool OpenDecoder(MusicDecoder *decoder, const std::string &file)
 {
-    const char *why = nullptr;
-    return OpenMusicDecoder(decoder, file.c_str(), &why);
+    MusicRefusal refusal = {};
+    return OpenMusicDecoder(decoder, file.c_str(), &refusal);
 }
 
 // Decodes one whole pass (not looping) of the file.
@@ -709,6 +709,35 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     HoldAudioMixing(false);
     CloseAudioDevice();
     EXPECT_EQ(QueuedAudioFrames(), 0);
+}
+
+// Only the music started last is fed, even with room in the queue: an update of any other decodes nothing
+// and queues nothing, whether it never played, was replaced, or replaced the one that sounds.
+TEST_F(MusicTest, OnlyTheMusicStartedLastIsFed)
+{
+    InitAudioDevice();
+    Music first = LoadMusicStream(fixtures.sine.c_str());
+    Music second = LoadMusicStream(fixtures.monoLow.c_str());
+    ASSERT_NE(first.stream.buffer, nullptr);
+    ASSERT_NE(second.stream.buffer, nullptr);
+    HoldAudioMixing(true);
+    PlayMusicStream(first);
+    EmptyAudioQueue();
+    UpdateMusicStream(second); // never played
+    EXPECT_EQ(DecoderOf(second)->passFrames, 0);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    PlayMusicStream(second);
+    const int64_t firstDecoded = DecoderOf(first)->passFrames;
+    EmptyAudioQueue();
+    UpdateMusicStream(first); // replaced by the second
+    EXPECT_EQ(DecoderOf(first)->passFrames, firstDecoded);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    UpdateMusicStream(second); // the one that sounds
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
+    HoldAudioMixing(false);
+    UnloadMusicStream(first);
+    UnloadMusicStream(second);
+    CloseAudioDevice();
 }
 
 // With no device left, a music loaded before is ignored by every call and can still be unloaded.
