@@ -18,7 +18,7 @@
 void WatchDisplayConnection(SDL_Window *window, void (*finish)(void));
 
 // Puts back the handlers found, once the window is destroyed and before its connection goes. It waits on
-// the display: call it between BeginDisplayWait and EndDisplayWait (system.h).
+// the display: call it while a DisplayWait lives (system.h).
 void StopWatchingDisplayConnection(void);
 
 // Whether the window was destroyed from outside the game since the watch began; said in the log once.

@@ -60,9 +60,10 @@ static void AskForCapture(bool ctrl)
 // Shows the picture, and hands it to a recording that runs.
 void PresentFrame(void)
 {
-    BeginDisplayWait();
-    PresentPicture(desktop.window.sdl);
-    EndDisplayWait();
+    {
+        const DisplayWait wait;
+        PresentPicture(desktop.window.sdl);
+    }
     RecordPresentedFrame(MonotonicNs());
 }
 
@@ -270,14 +271,15 @@ bool OpenBackendWindow(int width, int height, const char *title)
 void CloseBackendWindow(void)
 {
     StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
-    BeginDisplayWait();
-    FreePresent();
-    SDL_DestroyWindow(desktop.window.sdl);
-    StopWatchingDisplayConnection();
-    SDL_SetEventFilter(nullptr, nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    QuitSdlIfUnused();
-    EndDisplayWait();
+    {
+        const DisplayWait wait;
+        FreePresent();
+        SDL_DestroyWindow(desktop.window.sdl);
+        StopWatchingDisplayConnection();
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        QuitSdlIfUnused();
+    }
     desktop.window = DesktopWindow{};
     ReleaseEndingSignals();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
@@ -289,9 +291,11 @@ void WaitWhileMinimised(FrameInput *input)
     while (!input->closeRequested && (SDL_GetWindowFlags(desktop.window.sdl) & SDL_WINDOW_MINIMIZED) != 0)
     {
         SDL_Event event;
-        BeginDisplayWait();
-        const int got = SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS);
-        EndDisplayWait();
+        int got = 0;
+        {
+            const DisplayWait wait;
+            got = SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS);
+        }
         if (got != 0)
         {
             HandleEvent(event, input);
@@ -319,9 +323,10 @@ int WaitForFrames(FrameSchedule *schedule)
 // flood of motion never empties the queue, and frames and Escape wait behind it.
 void GatherBackendInput(FrameInput *input)
 {
-    BeginDisplayWait();
-    SDL_PumpEvents();
-    EndDisplayWait();
+    {
+        const DisplayWait wait;
+        SDL_PumpEvents();
+    }
     SDL_Event events[EVENT_BATCH];
     int count = 0;
     while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)

@@ -28,11 +28,11 @@ EM_JS(void, ListenToCanvas, (), {
     KorvandelPointer.listen(Module["korvandelCanvas"]);
 });
 
-EM_JS(void, TakePendingInput, (float *mouse, bool *pressed), {
+EM_JS(void, TakePendingInput, (float *mouse, bool *pressed, int buttons), {
     const input = KorvandelPointer.input;
     HEAPF32[mouse >> 2] = input.x;
     HEAPF32[(mouse >> 2) + 1] = input.y;
-    for (let i = 0; i < 3; i++) {
+    for (let i = 0; i < buttons; i++) {
         HEAPU8[pressed + i] = input.pressed[i];
         input.pressed[i] = 0;
     }
@@ -98,7 +98,7 @@ int WaitForFrames(FrameSchedule *schedule)
 void GatherBackendInput(FrameInput *input)
 {
     float mouse[2] = {0, 0};
-    TakePendingInput(mouse, input->pressed);
+    TakePendingInput(mouse, input->pressed, MOUSE_BUTTONS);
     input->mouse = Vector2{mouse[0], mouse[1]};
 }
 
