@@ -101,7 +101,7 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
     switch (event.type)
     {
     case SDL_QUIT:
-        DisplayWentAway(); // says so where it did
+        SayIfDisplayWentAway();
         input->closeRequested = true;
         break;
     case SDL_KEYDOWN:
