@@ -192,15 +192,15 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Says why the window titled `title` could not be opened (unless already said: nullptr), also to a player
-// who sees no log, and lets go of SDL's video.
-bool RefuseWindow(const char *title, const char *why)
+// Says why the window titled `title` could not be opened (SDL's `why`, unless already said: nullptr), also
+// to a player who sees no log, and lets go of SDL's video.
+bool RefuseWindow(const char *title, WindowFailure failure, const char *why)
 {
     if (why != nullptr)
     {
         TraceLog(LOG_WARNING, "%s", why);
     }
-    ShowNoWindow(title, why);
+    ShowNoWindow(title, failure);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     QuitSdlIfUnused();
     return false;
@@ -222,14 +222,14 @@ bool OpenBackendWindow(int width, int height, const char *title)
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
         WarnNoDisplay();
-        return RefuseWindow(title, nullptr);
+        return RefuseWindow(title, WINDOW_NO_DISPLAY, nullptr);
     }
     if (!ShowsOnScreen(SDL_GetCurrentVideoDriver()))
     {
         // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
         // runs where nobody can see it.
         WarnNoDisplay();
-        return RefuseWindow(title, nullptr);
+        return RefuseWindow(title, WINDOW_NO_DISPLAY, nullptr);
     }
     const WindowSize first = FirstWindowSize(width, height);
     const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
@@ -249,7 +249,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
         {
             SDL_DestroyWindow(opened);
         }
-        return RefuseWindow(title, why);
+        return RefuseWindow(title, opened == nullptr ? WINDOW_REFUSED : WINDOW_NO_PICTURE, why);
     }
     desktop.window = DesktopWindow{};
     desktop.window.sdl = opened;
