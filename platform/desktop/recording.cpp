@@ -18,7 +18,8 @@
 //    giflib's LZW coding then runs a band of rows per present, so no single frame pays for a whole one.
 
 #include "recording.h"
-#include "held_signals.h"
+#include "os/files.h"
+#include "os/held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 #include "system.h"
@@ -528,7 +529,7 @@ void FinishRecording(int64_t nowNs)
 } // namespace
 
 // Starts or finishes a recording. Every write of a recording happens inside the calls below, with the
-// signals a failed write raises held (held_signals.h), so a file-size limit fails the recording, not the
+// signals a failed write raises held (os/held_signals.h), so a file-size limit fails the recording, not the
 // game.
 void ToggleRecording(int64_t nowNs)
 {
