@@ -19,7 +19,8 @@
 
 #include "recording.h"
 #include "desktop.h"
-#include "held_signals.h"
+#include "os/files.h"
+#include "os/held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 #include "system.h"
@@ -495,7 +496,7 @@ void FinishRecording(int64_t nowNs)
 } // namespace
 
 // Starts or finishes a recording. Every write of a recording happens inside the calls below, with the
-// signals a failed write raises held (held_signals.h), so a file-size limit fails the recording, not the
+// signals a failed write raises held (os/held_signals.h), so a file-size limit fails the recording, not the
 // game.
 void ToggleRecording(int64_t nowNs)
 {

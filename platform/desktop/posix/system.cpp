@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -105,75 +104,6 @@ void SleepUntil(int64_t deadlineNs)
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR)
     {
     }
-}
-
-// Opens without blocking, then checks what was opened, so the file checked is the file read.
-FILE *OpenRegularFileForReading(const char *fileName, const char **why)
-{
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        const int error = errno;
-        struct stat link = {};
-        const bool dangling = error == ENOENT && lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode);
-        *why = dangling          ? "is a link to a file that does not exist"
-               : error == ENOENT ? "does not exist"
-               : error == EACCES ? "may not be read by this user"
-                                 : "could not be opened";
-        return nullptr;
-    }
-    struct stat status = {};
-    FILE *file = nullptr;
-    if (fstat(fd, &status) != 0)
-    {
-        *why = "could not be examined";
-    }
-    else if (S_ISDIR(status.st_mode))
-    {
-        *why = "is a folder";
-    }
-    else if (!S_ISREG(status.st_mode))
-    {
-        *why = "is not a regular file";
-    }
-    else if (status.st_size == 0)
-    {
-        *why = "is empty";
-    }
-    else if ((file = fdopen(fd, "rb")) == nullptr)
-    {
-        *why = "could not be opened";
-    }
-    if (file == nullptr)
-    {
-        close(fd);
-    }
-    return file;
-}
-
-// O_EXCL makes the check for an existing file and the creation one step.
-FILE *CreateNewFile(const char *fileName)
-{
-    const int fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-    {
-        return nullptr;
-    }
-    FILE *file = fdopen(fd, "wb");
-    if (file == nullptr)
-    {
-        const int why = errno;
-        close(fd);
-        unlink(fileName); // ours: created exclusively above
-        errno = why;
-    }
-    return file;
-}
-
-// pwrite leaves the descriptor's offset where it was, so stdio's next write goes on at the end.
-bool WriteFileAt(FILE *file, int64_t offset, const void *bytes, size_t count)
-{
-    return fflush(file) == 0 && pwrite(fileno(file), bytes, count, (off_t)offset) == (ssize_t)count;
 }
 
 // Each closed descriptor gets /dev/null; the lowest free descriptor is the closed one, as those below it
