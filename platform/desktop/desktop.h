@@ -2,9 +2,10 @@
 //
 // As SDL's video device keeps the data common to all its drivers apart from each driver's own, and
 // sokol_app's _sapp one record for the whole application, `desktop` holds what every desktop keeps while
-// the game runs: the window and its gathered input, the presenting, the audio output, a recording. What only
-// one system or one display driver keeps sits in a record of that folder's own (posix/system.cpp's ending
-// signals, x11/connection.cpp's watch, wayland/present.cpp's buffers, windows/system.cpp's frame timer).
+// the game runs: what was said of the display, the window and its gathered input, the presenting, the
+// audio output, a recording. What only one system or one display driver keeps sits in a record of that
+// folder's own (posix/system.cpp's ending signals, posix/display_loss.cpp's and x11/connection.cpp's
+// watches, wayland/present.cpp's buffers, windows/system.cpp's frame timer).
 
 #ifndef KORVANDEL_DESKTOP_H
 #define KORVANDEL_DESKTOP_H
@@ -16,7 +17,8 @@
 
 #include <SDL.h>
 
-constexpr int AUDIO_CHUNK_FRAMES = 1024; // decoded per step while topping up the device queue
+constexpr int AUDIO_CHUNK_FRAMES = 1024;     // decoded per step while topping up the device queue
+constexpr size_t DISPLAY_WARNING_SIZE = 512; // room for what a player is told of the display
 
 // The window and what its events said that is not yet in the frame's input.
 struct DesktopWindow
@@ -25,6 +27,12 @@ struct DesktopWindow
     int screenshots; // F12 presses gathered in this frame
     Vector2 mouse;   // the latest cursor position SDL reported
     bool moved;      // since it was last folded into the input
+};
+
+// What was said of the display (display.cpp).
+struct DesktopDisplay
+{
+    char noDisplayWarning[DISPLAY_WARNING_SIZE]; // what WarnNoDisplay said last, for ShowNoWindow's message
 };
 
 // How the picture reaches the window (present.cpp).
@@ -55,6 +63,7 @@ struct DesktopAudio
 
 struct Desktop
 {
+    DesktopDisplay display;
     DesktopWindow window;
     DesktopPresent present;
     DesktopAudio audio;

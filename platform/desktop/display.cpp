@@ -1,6 +1,7 @@
 // display.cpp: what a player is told when no display can be reached, the same on every system.
 
 #include "display.h"
+#include "desktop.h"
 
 #include "raylib.h"
 
@@ -8,11 +9,6 @@
 
 namespace
 {
-
-constexpr size_t WARNING_SIZE = 512;
-
-// What WarnNoDisplay said last, for the message that ShowNoWindow shows.
-char noDisplayWarning[WARNING_SIZE];
 
 // Whether SDL has a video driver of this name (as SDL compares them: case aside).
 bool HasVideoDriver(const char *name, size_t length)
@@ -76,13 +72,14 @@ void WarnNoDisplay(void)
     const char *asked = SDL_getenv("SDL_VIDEODRIVER");
     if (AsksForMissingDriver(asked))
     {
-        DescribeMissingDriver(asked, noDisplayWarning, sizeof noDisplayWarning);
+        DescribeMissingDriver(asked, desktop.display.noDisplayWarning,
+                              sizeof desktop.display.noDisplayWarning);
     }
     else
     {
-        DescribeUnreachableDisplay(noDisplayWarning, sizeof noDisplayWarning);
+        DescribeUnreachableDisplay(desktop.display.noDisplayWarning, sizeof desktop.display.noDisplayWarning);
     }
-    TraceLog(LOG_WARNING, "%s", noDisplayWarning);
+    TraceLog(LOG_WARNING, "%s", desktop.display.noDisplayWarning);
 }
 
 void DescribeNoWindow(const char *title, WindowFailure failure, char *text, size_t size)
@@ -94,8 +91,9 @@ void DescribeNoWindow(const char *title, WindowFailure failure, char *text, size
     case WINDOW_NO_DISPLAY:
         what = "no display could be reached";
         // What WarnNoDisplay said for this system, without the log's "DISPLAY: " in front.
-        help = SDL_strchr(noDisplayWarning, ':') != nullptr ? SDL_strchr(noDisplayWarning, ':') + 2
-                                                            : "Start the game from a desktop session";
+        help = SDL_strchr(desktop.display.noDisplayWarning, ':') != nullptr
+                   ? SDL_strchr(desktop.display.noDisplayWarning, ':') + 2
+                   : "Start the game from a desktop session";
         break;
     case WINDOW_REFUSED:
         what = "the system did not make it";
@@ -117,7 +115,7 @@ void DescribeNoWindow(const char *title, WindowFailure failure, char *text, size
 
 void ShowNoWindow(const char *title, WindowFailure failure)
 {
-    char text[2 * WARNING_SIZE];
+    char text[2 * DISPLAY_WARNING_SIZE];
     DescribeNoWindow(title, failure, text, sizeof text);
     ShowFailure(title, text);
 }
