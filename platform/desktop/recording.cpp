@@ -19,9 +19,9 @@
 
 #include "recording.h"
 #include "desktop.h"
+#include "numbered_file.h"
 #include "os/files.h"
 #include "os/held_signals.h"
-#include "numbered_file.h"
 #include "picture.h"
 #include "system.h"
 
