@@ -23,8 +23,9 @@
 // memory and the frame loop tries again each frame; at shut-down one last try waits a moment.
 //
 // Saving writes a new file and puts it in place of hs.txt in one step, so hs.txt always holds the old number
-// or the new. Where the folder refuses new files, or the disk has no room for one, hs.txt is rewritten in
-// place instead, which needs no new room for a number no longer than the file.
+// or the new. Where the folder refuses new files, the disk has no room for one, or hs.txt cannot be
+// replaced (a file mounted onto the name), hs.txt is rewritten in place instead, which needs no new room
+// for a number no longer than the file; a rewrite cut short puts the old bytes back.
 
 #include "high_score.h"
 
@@ -264,7 +265,8 @@ static void WriteHighScore(int32_t value, ScoreFile like)
     {
         written = ReplaceScoreFile(newName, HIGH_SCORE_FILE);
     }
-    if (written.outcome == OS_FILE_REFUSED || written.outcome == OS_FILE_NO_ROOM)
+    if (written.outcome == OS_FILE_REFUSED || written.outcome == OS_FILE_NO_ROOM ||
+        written.outcome == OS_FILE_FIXED)
     {
         written = RewriteScoreFileInPlace(HIGH_SCORE_FILE, digits, length);
     }
