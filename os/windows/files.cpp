@@ -84,7 +84,10 @@ OsFileResult FailureOf(DWORD error)
     case ERROR_DIRECTORY:
         return OsFileResult{OS_FILE_NO_CONTENT, code};
     case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_VIOLATION: // another program holds the file, sharing too little
         return OsFileResult{OS_FILE_BUSY, code};
+    case ERROR_NOT_SAME_DEVICE:
+        return OsFileResult{OS_FILE_FIXED, code};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return OsFileResult{OS_FILE_NO_ROOM, code};
