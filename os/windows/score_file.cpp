@@ -345,6 +345,37 @@ OsFileResult ReplaceScoreFile(const char *newName, const char *path)
     return FailureOf(error);
 }
 
+// Writes the bytes at the start of the file; should a write fail part of the way, the old bytes (what
+// the first `length` bytes were) are put back, so the file never holds the start of one number and the
+// rest of another.
+static bool PutAtStart(HANDLE handle, const char *bytes, const char *old, size_t length)
+{
+    size_t put = 0;
+    while (put < length)
+    {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes + put, static_cast<DWORD>(length - put), &written, nullptr) ||
+            written == 0)
+        {
+            break;
+        }
+        put += written;
+    }
+    if (put == length)
+    {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    const LARGE_INTEGER start = {};
+    DWORD written = 0;
+    if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
+    {
+        WriteFile(handle, old, static_cast<DWORD>(put), &written, nullptr);
+    }
+    SetLastError(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
+    return false;
+}
+
 OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
 {
     HANDLE handle = OpenName(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
@@ -373,7 +404,13 @@ OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t
     const bool grow = static_cast<size_t>(size.QuadPart) < length;
     const bool shrink = static_cast<size_t>(size.QuadPart) > length;
     done = done && (!grow || (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)));
-    done = done && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && WriteAll(handle, text, textLength);
+    // What the new bytes go over; past the old end, the zero bytes growing adds.
+    char old[sizeof text] = {};
+    DWORD oldLength = 0;
+    done = done && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+           ReadFile(handle, old, static_cast<DWORD>(textLength), &oldLength, nullptr);
+    done = done && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+           PutAtStart(handle, text, old, textLength);
     done = done && (!shrink || (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)));
     done = done && FlushFileBuffers(handle);
     done = CloseFinished(handle, done);
