@@ -1,9 +1,9 @@
 // system.h: what the desktop backend needs of the operating system, as a few plain functions.
 //
-// Files are os/'s (os/files.h); everything else of the desktop backend goes through SDL, libmpg123, libpng,
-// giflib and the C library.
-// system_posix.cpp implements these for Linux and the other POSIX systems; another system gets a sibling
-// file of its own, chosen by CMake, so no code of the layer needs to ask which system it runs on.
+// Files and the write signals held around the layer's own writes are os/'s (os/files.h, os/held_signals.h);
+// everything else of the desktop backend goes through SDL, libmpg123, libpng, giflib and the C library.
+// posix/system.cpp implements these for Linux and the other POSIX systems, windows/system.cpp for Windows;
+// CMake builds one.
 
 #ifndef KORVANDEL_SYSTEM_H
 #define KORVANDEL_SYSTEM_H

@@ -1,4 +1,4 @@
-// system_windows.cpp: the desktop backend's system functions on Windows (see system.h).
+// system.cpp: the desktop backend's system functions on Windows (see system.h).
 //
 // The clock is the performance counter. The frame wait sleeps on a waitable timer until just before the
 // deadline, then yields until the counter reaches it: a timer (even a high-resolution one, and always under

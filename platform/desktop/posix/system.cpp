@@ -1,4 +1,4 @@
-// system_posix.cpp: the desktop backend's system functions on POSIX systems (see system.h).
+// system.cpp: the desktop backend's system functions on POSIX systems (see system.h).
 
 #include "system.h"
 
@@ -22,33 +22,33 @@ constexpr int ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
 constexpr int64_t GRACE_NS = NS_PER_SECOND * 3 / 2;
 
 // What a request to end set going: the handler notes it and wakes the watch, which ends the process if the
-// window is still open after the grace time.
+// window is still open after the grace time. The POSIX system's own part of the desktop's state.
 struct EndingSignals
 {
     bool catching;
     struct sigaction previous[ENDING_COUNT]; // each signal's disposition before CatchEndingSignals
     bool caught[ENDING_COUNT];               // the handler was installed for it
+    volatile sig_atomic_t seen;              // the handler ran
     sem_t wake;                              // posted by the handler, and to stop the watch
     pthread_t watch;
     bool watching;
     std::atomic<bool> stopping;
     void (*beforePromptExit)(void);
+    // Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
+    // process, so that never happens inside the game's own code.
+    pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
+    bool waitingOnDisplay; // the frame loop's thread has let go of the lock; only it touches this
 };
 
 EndingSignals ending = {};
-volatile sig_atomic_t endingSeen = 0;
-// Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
-// process, so that never happens inside the game's own code.
-pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
-bool waitingOnDisplay = false; // the frame loop's thread has let go of the lock; only it touches this
 
 // Only notes the request and wakes the watch (sem_post may be called in a handler): the window closes on
 // the frame loop's own thread.
 void OnEndingSignal(int)
 {
-    if (endingSeen == 0)
+    if (ending.seen == 0)
     {
-        endingSeen = 1;
+        ending.seen = 1;
         sem_post(&ending.wake);
     }
 }
@@ -72,10 +72,10 @@ void *WatchForEnding(void *)
     while (sem_timedwait(&ending.wake, &deadline) != 0 && errno == EINTR)
     {
     }
-    pthread_mutex_lock(&displayLock);
+    pthread_mutex_lock(&ending.displayLock);
     if (ending.stopping)
     {
-        pthread_mutex_unlock(&displayLock);
+        pthread_mutex_unlock(&ending.displayLock);
         return nullptr;
     }
     if (ending.beforePromptExit != nullptr)
@@ -132,7 +132,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
     {
         return;
     }
-    endingSeen = 0;
+    ending.seen = 0;
     ending.stopping = false;
     ending.beforePromptExit = beforePromptExit;
     if (sem_init(&ending.wake, 0, 0) != 0)
@@ -140,7 +140,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
         return;
     }
     ending.catching = true;
-    pthread_mutex_lock(&displayLock);
+    pthread_mutex_lock(&ending.displayLock);
     // The watch hears of no signal itself: they all go to the threads that may be cut short.
     sigset_t all;
     sigset_t mask;
@@ -163,7 +163,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
 // Whether the handler ran.
 bool EndingSignalCaught(void)
 {
-    return endingSeen != 0;
+    return ending.seen != 0;
 }
 
 // Puts back the dispositions CatchEndingSignals found, stops the watch and lets go of the display lock.
@@ -182,7 +182,7 @@ void ReleaseEndingSignals(void)
     }
     ending.stopping = true;
     sem_post(&ending.wake);
-    pthread_mutex_unlock(&displayLock); // the watch may be waiting for it
+    pthread_mutex_unlock(&ending.displayLock); // the watch may be waiting for it
     if (ending.watching)
     {
         pthread_join(ending.watch, nullptr);
@@ -195,19 +195,19 @@ void ReleaseEndingSignals(void)
 // The watch may end the process from here on.
 void BeginDisplayWait(void)
 {
-    if (ending.catching && !waitingOnDisplay)
+    if (ending.catching && !ending.waitingOnDisplay)
     {
-        waitingOnDisplay = true;
-        pthread_mutex_unlock(&displayLock);
+        ending.waitingOnDisplay = true;
+        pthread_mutex_unlock(&ending.displayLock);
     }
 }
 
 // Not from here on.
 void EndDisplayWait(void)
 {
-    if (ending.catching && waitingOnDisplay)
+    if (ending.catching && ending.waitingOnDisplay)
     {
-        pthread_mutex_lock(&displayLock);
-        waitingOnDisplay = false;
+        pthread_mutex_lock(&ending.displayLock);
+        ending.waitingOnDisplay = false;
     }
 }
