@@ -88,8 +88,8 @@ enum MusicProblem
 struct MusicRefusal
 {
     MusicProblem problem;
-    const char
-        *fileWhy; // for MUSIC_FILE_REFUSED: what the file is, as it follows "The file " ("is a folder")
+    // For MUSIC_FILE_REFUSED: what the file is, as it follows "The file " ("is a folder").
+    const char *fileWhy;
 };
 
 // Opens the file for streaming and sets `frameCount` to the frames of one pass at the output's rate (0 if
@@ -104,7 +104,8 @@ void CloseMusic(BackendMusic *music);
 // common/audio.cpp alone keeps which music sounds: a backend keeps no record of it.
 void StartMusic(BackendMusic *music, bool looping);
 
-// Stops the music started last (it is about to be released): the output goes quiet.
+// Stops the music that sounds (another is to start, it is to be released, or the output to close): what it
+// queued is dropped and the output goes quiet.
 void SilenceMusic(void);
 
 // Keeps the output fed for the music started last (about 100 ms queued), the only one it is called for,
