@@ -19,6 +19,8 @@ test_packages+=(sway grim wtype)
 test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
 # The fuzz targets: clang with libFuzzer and its sanitizers (the runtime package of the release's clang).
 test_packages+=(clang libclang-rt-dev)
+# The shell scripts' check, and the certificates of the npm script's test.
+test_packages+=(shellcheck openssl)
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
 # The Windows builds (scripts/windows.sh): the cross compilers, dpkg-source for the libraries' Debian
