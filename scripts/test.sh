@@ -5,7 +5,7 @@
 #                   system, end-to-end tests in a real X window (Xvfb), the configure, package and script
 #                   tests (build-test)
 #   Wayland         the end-to-end tests again on headless sway
-#   sanitizers      the unit, system and platform tests under AddressSanitizer and UBSan (build-asan)
+#   sanitizers      the unit, system, os and platform tests under AddressSanitizer and UBSan (build-asan)
 #   link-time       the same optimised at link time, the whole program at once (build-ipo)
 #   fuzzing         each libFuzzer target for a minute (build-fuzz)
 #   raylib          the game's end-to-end tests on the real raylib 4.5 built from its release (build-raylib)
@@ -130,14 +130,14 @@ wayland_stage() {
 
 sanitizers_stage() {
     build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_SANITIZE=ON -DKORVANDEL_BENCH=OFF
-    run_ctest build-asan -L "unit|system|platform"
+    run_ctest build-asan -L "unit|system|platform|os"
 }
 
 # Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
 # different records of one name (-Wodr) show; warnings are errors there too.
 link_time_stage() {
     build_tree build-ipo -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DKORVANDEL_BENCH=OFF
-    run_ctest build-ipo -L "unit|system|platform"
+    run_ctest build-ipo -L "unit|system|platform|os"
 }
 
 # Fuzzing (fuzz/): each libFuzzer target for a minute, all at once, built with clang's fuzzer and sanitizers;

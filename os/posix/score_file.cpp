@@ -1,4 +1,4 @@
-// score_file/posix.cpp: the high score's file operations on Linux and other POSIX systems (the web's
+// posix/score_file.cpp: the score file's operations on Linux and other POSIX systems (the page's
 // emscripten among them).
 //
 // Locks are flock locks on the file itself, taken without blocking and tried again for a bounded time, so
@@ -6,19 +6,18 @@
 // process's id, so it is never an existing file or a link, and a leftover of a killed save tells whose it
 // was.
 //
-// Signals: a write past the file-size limit raises SIGXFSZ, which would end the game. The save's one policy
-// is to hold it on the saving thread around its writes and take back what they raised before letting go,
-// so such a write fails like any other. The process's dispositions are never touched (other threads, and
-// the backend beneath the game, keep their own), and a SIGXFSZ the program already had waiting stays
-// waiting. The save writes only regular files, so it can raise no SIGPIPE.
+// Signals: a write past the file-size limit raises SIGXFSZ, which would end the game. The writes hold the
+// write signals (held_signals.h), so such a write fails like any other.
 
-#include "score_file.h"
+#include "os/score_file.h"
+#include "os/files.h"
+#include "os/held_signals.h"
+#include "posix_io.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,9 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
-static const mode_t NEW_FILE_MODE = 0666; // less the umask, as for any plain new file
-static const int CREATE_TRIES = 8;        // a name that keeps appearing and vanishing is given up on
-static const int NEW_NAME_TRIES = 100;    // fresh names tried for the new file before giving up
+static const int CREATE_TRIES = 8; // a name that keeps appearing and vanishing is given up on
 static const long LOCK_POLL_NANOSECONDS = 1000000;
 
 // The descriptor a ScoreFile holds.
@@ -40,89 +37,12 @@ static int Descriptor(ScoreFile file)
     return static_cast<int>(file.handle);
 }
 
-static ScoreFileResult Done(void)
+static OsFileResult Done(void)
 {
-    return ScoreFileResult{SCORE_FILE_DONE, 0};
+    return OsFileResult{OS_FILE_DONE, 0};
 }
 
-// The outcome of a failed call, from its errno.
-static ScoreFileResult Failure(int error)
-{
-    switch (error)
-    {
-    case ENOENT:
-        return ScoreFileResult{SCORE_FILE_MISSING, error};
-    case ELOOP:
-    case EISDIR:
-    case ENXIO:
-        return ScoreFileResult{SCORE_FILE_NO_CONTENT, error};
-    case EWOULDBLOCK:
-        return ScoreFileResult{SCORE_FILE_BUSY, error};
-    case ENOSPC:
-    case EDQUOT:
-        return ScoreFileResult{SCORE_FILE_NO_ROOM, error};
-    case EACCES:
-    case EPERM:
-        return ScoreFileResult{SCORE_FILE_REFUSED, error};
-    default:
-        return ScoreFileResult{SCORE_FILE_FAILED, error};
-    }
-}
-
-// SIGXFSZ held on this thread for a save's writes.
-struct HeldFileSizeSignal
-{
-    bool held;
-    bool waitingBefore; // the program had one waiting already: it is the program's, and stays
-    sigset_t previousMask;
-};
-
-#ifdef __EMSCRIPTEN__
-
-// A page has no file-size limit and raises no signals: nothing to hold, and no signal code in the page.
-static HeldFileSizeSignal HoldFileSizeSignal(void)
-{
-    return HeldFileSizeSignal{};
-}
-
-static void ReleaseFileSizeSignal(const HeldFileSizeSignal *) {}
-
-#else
-
-static HeldFileSizeSignal HoldFileSizeSignal(void)
-{
-    HeldFileSizeSignal held = {};
-    sigset_t fileSize;
-    sigemptyset(&fileSize);
-    sigaddset(&fileSize, SIGXFSZ);
-    held.held = pthread_sigmask(SIG_BLOCK, &fileSize, &held.previousMask) == 0;
-    sigset_t pending;
-    held.waitingBefore = held.held && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
-    return held;
-}
-
-// Takes back the SIGXFSZ the writes raised (a write raises it on the writing thread), then lets go.
-static void ReleaseFileSizeSignal(const HeldFileSizeSignal *held)
-{
-    if (!held->held)
-    {
-        return;
-    }
-    sigset_t pending;
-    if (!held->waitingBefore && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1)
-    {
-        sigset_t fileSize;
-        sigemptyset(&fileSize);
-        sigaddset(&fileSize, SIGXFSZ);
-        const timespec now = {};
-        sigtimedwait(&fileSize, nullptr, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &held->previousMask, nullptr);
-}
-
-#endif
-
-ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
+OsFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
 {
     file->handle = -1;
     int handle = -1;
@@ -143,19 +63,19 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     }
     if (handle < 0)
     {
-        return errno == EEXIST ? ScoreFileResult{SCORE_FILE_MISSING, ENOENT} : Failure(errno);
+        return errno == EEXIST ? OsFileResult{OS_FILE_MISSING, ENOENT} : FailureOf(errno);
     }
     struct stat info;
-    ScoreFileResult shape = Done();
+    OsFileResult shape = Done();
     if (fstat(handle, &info) != 0)
     {
-        shape = Failure(errno);
+        shape = FailureOf(errno);
     }
     else if (!S_ISREG(info.st_mode))
     {
-        shape = ScoreFileResult{SCORE_FILE_NO_CONTENT, 0};
+        shape = OsFileResult{OS_FILE_NO_CONTENT, 0};
     }
-    if (shape.outcome != SCORE_FILE_DONE)
+    if (shape.outcome != OS_FILE_DONE)
     {
         close(handle);
         return shape;
@@ -181,7 +101,7 @@ static long long NowMilliseconds(void)
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
+OsFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
 {
     long long deadline = NowMilliseconds() + waitMilliseconds;
     for (;;)
@@ -196,11 +116,11 @@ ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
         }
         if (errno != EWOULDBLOCK)
         {
-            return ScoreFileResult{SCORE_FILE_NO_LOCK, errno}; // no lock to be had here at all
+            return OsFileResult{OS_FILE_NO_LOCK, errno}; // no lock to be had here at all
         }
         if (NowMilliseconds() >= deadline)
         {
-            return Failure(EWOULDBLOCK);
+            return FailureOf(EWOULDBLOCK);
         }
         timespec pause = {0, LOCK_POLL_NANOSECONDS};
         nanosleep(&pause, nullptr);
@@ -215,7 +135,7 @@ bool ScoreFileIsAt(ScoreFile file, const char *path)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-ScoreFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size, size_t *got)
+OsFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size, size_t *got)
 {
     ssize_t read_ = 0;
     do
@@ -223,7 +143,7 @@ ScoreFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size
         read_ = read(Descriptor(file), buffer, size);
     } while (read_ < 0 && errno == EINTR);
     *got = read_ > 0 ? static_cast<size_t>(read_) : 0;
-    return read_ < 0 ? Failure(errno) : Done();
+    return read_ < 0 ? FailureOf(errno) : Done();
 }
 
 void CloseScoreFile(ScoreFile file)
@@ -232,26 +152,6 @@ void CloseScoreFile(ScoreFile file)
     {
         close(Descriptor(file));
     }
-}
-
-// Writes all of the bytes, going on after a short write so that a full disk reports its error.
-static bool WriteAll(int file, const char *bytes, size_t length)
-{
-    while (length > 0)
-    {
-        ssize_t written = write(file, bytes, length);
-        if (written < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (written < 0)
-        {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Gives the new file the permission bits of `like`, and its owner and group where this process may.
@@ -270,40 +170,11 @@ static bool TakeSettingsOf(int file, ScoreFile like)
     return fchmod(file, info.st_mode & 0777) == 0;
 }
 
-// Creates a new file beside path under a fresh name, never an existing file or link; -1 with errno set if
-// the folder takes none.
-static int CreateNewFile(const char *path, char *name, size_t nameSize)
+OsFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *bytes, size_t length,
+                               char *newName, size_t newNameSize)
 {
-    for (int attempt = 0; attempt < NEW_NAME_TRIES; attempt++)
-    {
-        ScoreFileNewName(name, nameSize, path, static_cast<long>(getpid()), attempt);
-        int file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NEW_FILE_MODE);
-        if (file >= 0 || errno != EEXIST)
-        {
-            return file;
-        }
-    }
-    return -1;
-}
-
-// Closes a file the caller has finished with; true if `done` and the close succeeded. errno keeps the
-// first failure, the caller's rather than the close's.
-static bool CloseFinished(int file, bool done)
-{
-    int error = errno;
-    bool closed = close(file) == 0;
-    if (!done)
-    {
-        errno = error;
-    }
-    return done && closed;
-}
-
-ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *bytes, size_t length,
-                                  char *newName, size_t newNameSize)
-{
-    HeldFileSizeSignal held = HoldFileSizeSignal();
-    int file = CreateNewFile(path, newName, newNameSize);
+    HeldSignals held = HoldWriteSignals();
+    int file = CreateNewFileBeside(path, newName, newNameSize);
     bool done = file >= 0;
     if (done)
     {
@@ -317,11 +188,11 @@ ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *
         }
     }
     int error = errno;
-    ReleaseFileSizeSignal(&held);
-    return done ? Done() : Failure(error);
+    ReleaseWriteSignals(&held);
+    return done ? Done() : FailureOf(error);
 }
 
-ScoreFileResult ReplaceScoreFile(const char *newName, const char *path)
+OsFileResult ReplaceScoreFile(const char *newName, const char *path)
 {
     if (rename(newName, path) == 0)
     {
@@ -329,17 +200,17 @@ ScoreFileResult ReplaceScoreFile(const char *newName, const char *path)
     }
     int error = errno;
     unlink(newName);
-    return Failure(error);
+    return FailureOf(error);
 }
 
-ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
+OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
 {
     int file = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
     {
-        return Failure(errno);
+        return FailureOf(errno);
     }
-    HeldFileSizeSignal held = HoldFileSizeSignal();
+    HeldSignals held = HoldWriteSignals();
     struct stat info;
     bool done = fstat(file, &info) == 0;
     if (done && !S_ISREG(info.st_mode))
@@ -371,8 +242,8 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
     done = done && fsync(file) == 0;
     done = CloseFinished(file, done);
     int error = errno;
-    ReleaseFileSizeSignal(&held);
-    return done ? Done() : Failure(error);
+    ReleaseWriteSignals(&held);
+    return done ? Done() : FailureOf(error);
 }
 
 void RemoveLeftoverScoreFiles(const char *path)
@@ -388,7 +259,7 @@ void RemoveLeftoverScoreFiles(const char *path)
     }
     for (dirent *entry = readdir(folder); entry != nullptr; entry = readdir(folder))
     {
-        long owner = ScoreFileNewNameOwner(entry->d_name, path);
+        long owner = NewFileNameOwner(entry->d_name, path);
         struct stat info;
         if (owner <= 0 || owner == static_cast<long>(getpid()) ||
             fstatat(dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
@@ -407,5 +278,5 @@ void RemoveLeftoverScoreFiles(const char *path)
 
 const char *ScoreFileErrorText(int systemError)
 {
-    return strerror(systemError);
+    return OsErrorText(systemError);
 }

@@ -1,4 +1,4 @@
-// display_posix.cpp: the X11 and Wayland desktops' displays (see display.h).
+// display.cpp: the X11 and Wayland desktops' displays (see display.h).
 
 #include "display.h"
 

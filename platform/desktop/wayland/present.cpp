@@ -1,4 +1,4 @@
-// wayland_present.cpp: the picture's changed tiles, copied into wl_shm buffers on the window's surface.
+// present.cpp: the picture's changed tiles, copied into wl_shm buffers on the window's surface.
 //
 // The compositor reads a buffer after it is committed and says when it is done with it (release), so a
 // frame is written only into a released buffer, never into one on screen. With several buffers in turn,
@@ -9,9 +9,9 @@
 // and ours never dispatches SDL's; SDL reads the connection in its event pump, and the releases wait on
 // our queue until a present looks at them.
 
-#include "wayland_present.h"
 #include "buffer_tiles.h"
 #include "picture_scale.h"
+#include "wayland.h"
 #include "window_fit.h"
 
 #include <SDL_syswm.h>

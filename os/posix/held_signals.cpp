@@ -1,10 +1,10 @@
-// held_signals.cpp: SIGPIPE and SIGXFSZ blocked on one thread around the layer's writes.
+// posix/held_signals.cpp: SIGPIPE and SIGXFSZ blocked on one thread around its own writes (held_signals.h).
 
-#include "held_signals.h"
+#include "os/held_signals.h"
 
-#if defined(__EMSCRIPTEN__) || defined(_WIN32)
+#ifndef KORVANDEL_OS_SIGNALS
 
-// A page has no pipes and no file-size limit, and Windows raises no signal for either: nothing to hold.
+// The page raises no signals: nothing to hold, and no signal code in the page.
 HeldSignals HoldWriteSignals(void)
 {
     return HeldSignals{};
@@ -15,14 +15,10 @@ void ReleaseWriteSignals(const HeldSignals *) {}
 
 #else
 
-#include <ctime>
+#include <pthread.h>
+#include <time.h>
 
-namespace
-{
-
-constexpr int WRITE_SIGNALS[] = {SIGPIPE, SIGXFSZ};
-
-} // namespace
+static const int WRITE_SIGNALS[] = {SIGPIPE, SIGXFSZ};
 
 // Blocks the write signals and notes which of them were already waiting.
 HeldSignals HoldWriteSignals(void)

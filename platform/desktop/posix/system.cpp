@@ -1,4 +1,4 @@
-// system_posix.cpp: the desktop backend's system functions on POSIX systems (see system.h).
+// system.cpp: the desktop backend's system functions on POSIX systems (see system.h).
 
 #include "system.h"
 
@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -23,33 +22,33 @@ constexpr int ENDING_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
 constexpr int64_t GRACE_NS = NS_PER_SECOND * 3 / 2;
 
 // What a request to end set going: the handler notes it and wakes the watch, which ends the process if the
-// window is still open after the grace time.
+// window is still open after the grace time. The POSIX system's own part of the desktop's state.
 struct EndingSignals
 {
     bool catching;
     struct sigaction previous[ENDING_COUNT]; // each signal's disposition before CatchEndingSignals
     bool caught[ENDING_COUNT];               // the handler was installed for it
+    volatile sig_atomic_t seen;              // the handler ran
     sem_t wake;                              // posted by the handler, and to stop the watch
     pthread_t watch;
     bool watching;
     std::atomic<bool> stopping;
     void (*beforePromptExit)(void);
+    // Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
+    // process, so that never happens inside the game's own code.
+    pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
+    bool waitingOnDisplay; // the frame loop's thread has let go of the lock; only it touches this
 };
 
 EndingSignals ending = {};
-volatile sig_atomic_t endingSeen = 0;
-// Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
-// process, so that never happens inside the game's own code.
-pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
-bool waitingOnDisplay = false; // the frame loop's thread has let go of the lock; only it touches this
 
 // Only notes the request and wakes the watch (sem_post may be called in a handler): the window closes on
 // the frame loop's own thread.
 void OnEndingSignal(int)
 {
-    if (endingSeen == 0)
+    if (ending.seen == 0)
     {
-        endingSeen = 1;
+        ending.seen = 1;
         sem_post(&ending.wake);
     }
 }
@@ -73,10 +72,10 @@ void *WatchForEnding(void *)
     while (sem_timedwait(&ending.wake, &deadline) != 0 && errno == EINTR)
     {
     }
-    pthread_mutex_lock(&displayLock);
+    pthread_mutex_lock(&ending.displayLock);
     if (ending.stopping)
     {
-        pthread_mutex_unlock(&displayLock);
+        pthread_mutex_unlock(&ending.displayLock);
         return nullptr;
     }
     if (ending.beforePromptExit != nullptr)
@@ -107,75 +106,6 @@ void SleepUntil(int64_t deadlineNs)
     }
 }
 
-// Opens without blocking, then checks what was opened, so the file checked is the file read.
-FILE *OpenRegularFileForReading(const char *fileName, const char **why)
-{
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-    {
-        const int error = errno;
-        struct stat link = {};
-        const bool dangling = error == ENOENT && lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode);
-        *why = dangling          ? "is a link to a file that does not exist"
-               : error == ENOENT ? "does not exist"
-               : error == EACCES ? "may not be read by this user"
-                                 : "could not be opened";
-        return nullptr;
-    }
-    struct stat status = {};
-    FILE *file = nullptr;
-    if (fstat(fd, &status) != 0)
-    {
-        *why = "could not be examined";
-    }
-    else if (S_ISDIR(status.st_mode))
-    {
-        *why = "is a folder";
-    }
-    else if (!S_ISREG(status.st_mode))
-    {
-        *why = "is not a regular file";
-    }
-    else if (status.st_size == 0)
-    {
-        *why = "is empty";
-    }
-    else if ((file = fdopen(fd, "rb")) == nullptr)
-    {
-        *why = "could not be opened";
-    }
-    if (file == nullptr)
-    {
-        close(fd);
-    }
-    return file;
-}
-
-// O_EXCL makes the check for an existing file and the creation one step.
-FILE *CreateNewFile(const char *fileName)
-{
-    const int fd = open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-    {
-        return nullptr;
-    }
-    FILE *file = fdopen(fd, "wb");
-    if (file == nullptr)
-    {
-        const int why = errno;
-        close(fd);
-        unlink(fileName); // ours: created exclusively above
-        errno = why;
-    }
-    return file;
-}
-
-// pwrite leaves the descriptor's offset where it was, so stdio's next write goes on at the end.
-bool WriteFileAt(FILE *file, int64_t offset, const void *bytes, size_t count)
-{
-    return fflush(file) == 0 && pwrite(fileno(file), bytes, count, (off_t)offset) == (ssize_t)count;
-}
-
 // Each closed descriptor gets /dev/null; the lowest free descriptor is the closed one, as those below it
 // are open by then.
 void OpenClosedStandardDescriptors(void)
@@ -202,7 +132,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
     {
         return;
     }
-    endingSeen = 0;
+    ending.seen = 0;
     ending.stopping = false;
     ending.beforePromptExit = beforePromptExit;
     if (sem_init(&ending.wake, 0, 0) != 0)
@@ -210,7 +140,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
         return;
     }
     ending.catching = true;
-    pthread_mutex_lock(&displayLock);
+    pthread_mutex_lock(&ending.displayLock);
     // The watch hears of no signal itself: they all go to the threads that may be cut short.
     sigset_t all;
     sigset_t mask;
@@ -233,7 +163,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
 // Whether the handler ran.
 bool EndingSignalCaught(void)
 {
-    return endingSeen != 0;
+    return ending.seen != 0;
 }
 
 // Puts back the dispositions CatchEndingSignals found, stops the watch and lets go of the display lock.
@@ -252,7 +182,7 @@ void ReleaseEndingSignals(void)
     }
     ending.stopping = true;
     sem_post(&ending.wake);
-    pthread_mutex_unlock(&displayLock); // the watch may be waiting for it
+    pthread_mutex_unlock(&ending.displayLock); // the watch may be waiting for it
     if (ending.watching)
     {
         pthread_join(ending.watch, nullptr);
@@ -265,19 +195,19 @@ void ReleaseEndingSignals(void)
 // The watch may end the process from here on.
 void BeginDisplayWait(void)
 {
-    if (ending.catching && !waitingOnDisplay)
+    if (ending.catching && !ending.waitingOnDisplay)
     {
-        waitingOnDisplay = true;
-        pthread_mutex_unlock(&displayLock);
+        ending.waitingOnDisplay = true;
+        pthread_mutex_unlock(&ending.displayLock);
     }
 }
 
 // Not from here on.
 void EndDisplayWait(void)
 {
-    if (ending.catching && waitingOnDisplay)
+    if (ending.catching && ending.waitingOnDisplay)
     {
-        pthread_mutex_lock(&displayLock);
-        waitingOnDisplay = false;
+        pthread_mutex_lock(&ending.displayLock);
+        ending.waitingOnDisplay = false;
     }
 }

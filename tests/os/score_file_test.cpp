@@ -1,7 +1,7 @@
-// The high score's file seam, on every system it builds for: the promises the rules in high_score.cpp
-// rely on, checked through the seam itself, two open files standing for two copies of the game.
+// os/'s score file, on every system it builds for: the promises the rules in the game's high_score.cpp
+// rely on, checked through the calls themselves, two open files standing for two copies of the game.
 
-#include "score_file/score_file.h"
+#include "os/score_file.h"
 #include "scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ class ScoreFileSeam : public InScratchFolder
     ScoreFile Open(bool create = false)
     {
         ScoreFile file = {-1};
-        EXPECT_EQ(OpenScoreFile(PATH, create, &file).outcome, SCORE_FILE_DONE);
+        EXPECT_EQ(OpenScoreFile(PATH, create, &file).outcome, OS_FILE_DONE);
         return file;
     }
 
@@ -32,7 +32,7 @@ class ScoreFileSeam : public InScratchFolder
         std::string content;
         unsigned char buffer[4];
         size_t got = 0;
-        while (ReadScoreFile(file, buffer, sizeof buffer, &got).outcome == SCORE_FILE_DONE && got > 0)
+        while (ReadScoreFile(file, buffer, sizeof buffer, &got).outcome == OS_FILE_DONE && got > 0)
         {
             content.append(reinterpret_cast<const char *>(buffer), got);
         }
@@ -40,12 +40,12 @@ class ScoreFileSeam : public InScratchFolder
     }
 
     // Writes a new file beside PATH and puts it in PATH's place.
-    static ScoreFileOutcome Save(const std::string &bytes, ScoreFile like)
+    static OsFileOutcome Save(const std::string &bytes, ScoreFile like)
     {
         char newName[256];
-        ScoreFileResult written =
+        OsFileResult written =
             WriteNewScoreFile(PATH, like, bytes.data(), bytes.size(), newName, sizeof newName);
-        return written.outcome != SCORE_FILE_DONE ? written.outcome : ReplaceScoreFile(newName, PATH).outcome;
+        return written.outcome != OS_FILE_DONE ? written.outcome : ReplaceScoreFile(newName, PATH).outcome;
     }
 
     // The names in the folder besides PATH.
@@ -68,17 +68,17 @@ class ScoreFileSeam : public InScratchFolder
 TEST_F(ScoreFileSeam, OpeningTellsMissingFromWhatHoldsNoNumber)
 {
     ScoreFile file = {-1};
-    EXPECT_EQ(OpenScoreFile(PATH, false, &file).outcome, SCORE_FILE_MISSING);
+    EXPECT_EQ(OpenScoreFile(PATH, false, &file).outcome, OS_FILE_MISSING);
     EXPECT_EQ(file.handle, -1);
     std::filesystem::create_directory(PATH);
-    EXPECT_EQ(OpenScoreFile(PATH, true, &file).outcome, SCORE_FILE_NO_CONTENT);
+    EXPECT_EQ(OpenScoreFile(PATH, true, &file).outcome, OS_FILE_NO_CONTENT);
     EXPECT_EQ(file.handle, -1);
 }
 
 TEST_F(ScoreFileSeam, CreatingMakesAnEmptyFileToLock)
 {
     ScoreFile file = Open(true);
-    EXPECT_EQ(LockScoreFile(file, 0).outcome, SCORE_FILE_DONE);
+    EXPECT_EQ(LockScoreFile(file, 0).outcome, OS_FILE_DONE);
     EXPECT_EQ(ReadAll(file), "");
     CloseScoreFile(file);
     EXPECT_EQ(ReadFile(PATH), "");
@@ -89,12 +89,12 @@ TEST_F(ScoreFileSeam, TheLockShutsOutASecondHolderButNoReader)
     WriteFile(PATH, "57\r\n");
     ScoreFile first = Open();
     ScoreFile second = Open();
-    ASSERT_EQ(LockScoreFile(first, 0).outcome, SCORE_FILE_DONE);
-    EXPECT_EQ(LockScoreFile(second, 0).outcome, SCORE_FILE_BUSY);
-    EXPECT_EQ(LockScoreFile(second, 20).outcome, SCORE_FILE_BUSY);
+    ASSERT_EQ(LockScoreFile(first, 0).outcome, OS_FILE_DONE);
+    EXPECT_EQ(LockScoreFile(second, 0).outcome, OS_FILE_BUSY);
+    EXPECT_EQ(LockScoreFile(second, 20).outcome, OS_FILE_BUSY);
     EXPECT_EQ(ReadAll(second), "57\r\n"); // bytes as they are: no line ends translated
     CloseScoreFile(first);
-    EXPECT_EQ(LockScoreFile(second, 0).outcome, SCORE_FILE_DONE);
+    EXPECT_EQ(LockScoreFile(second, 0).outcome, OS_FILE_DONE);
     CloseScoreFile(second);
 }
 
@@ -103,9 +103,9 @@ TEST_F(ScoreFileSeam, ASaveReplacesTheFileWhileCopiesHoldItOpenAndLocked)
     WriteFile(PATH, "5");
     ScoreFile holder = Open();
     ScoreFile waiter = Open();
-    ASSERT_EQ(LockScoreFile(holder, 0).outcome, SCORE_FILE_DONE);
+    ASSERT_EQ(LockScoreFile(holder, 0).outcome, OS_FILE_DONE);
     EXPECT_EQ(ReadAll(holder), "5"); // read under the lock, as a save does before it writes
-    EXPECT_EQ(Save("80", holder), SCORE_FILE_DONE);
+    EXPECT_EQ(Save("80", holder), OS_FILE_DONE);
     EXPECT_EQ(ReadFile(PATH), "80");
     // A copy that waited on the old file learns that it is no longer hs.txt.
     EXPECT_FALSE(ScoreFileIsAt(holder, PATH));
@@ -136,7 +136,7 @@ TEST_F(ScoreFileSeam, ARewriteInPlaceReadsAsTheNewNumber)
         SCOPED_TRACE(row.old);
         WriteFile(PATH, row.old);
         const std::string bytes = row.bytes;
-        EXPECT_EQ(RewriteScoreFileInPlace(PATH, bytes.data(), bytes.size()).outcome, SCORE_FILE_DONE);
+        EXPECT_EQ(RewriteScoreFileInPlace(PATH, bytes.data(), bytes.size()).outcome, OS_FILE_DONE);
         EXPECT_EQ(ReadFile(PATH), row.after);
     }
 }
@@ -144,7 +144,8 @@ TEST_F(ScoreFileSeam, ARewriteInPlaceReadsAsTheNewNumber)
 TEST_F(ScoreFileSeam, LeftoversOfDeadSavesGoAndNothingElse)
 {
     WriteFile(PATH, "3");
-    const std::string kept[] = {"hs.txt.1-0.tmp", "other.1-0.new", "hs.txt.01-0.new", "hs.txt.x-0.new"};
+    const std::string kept[] = {"hs.txt.1-0.tmp", "other.1-0.new", "hs.txt.01-0.new", "hs.txt.x-0.new",
+                                "hs.txt.12"};
     for (const std::string &name : kept)
     {
         WriteFile(name.c_str(), "9");

@@ -1,18 +1,17 @@
-// wayland_present.h: showing the picture on a Wayland window's own surface through shared memory.
+// wayland.h: what SDL's Wayland driver lacks and this folder adds: the picture shown on the window's own
+// surface through shared memory, a window made without OpenGL, and a look at the compositor's connection.
 //
 // SDL's Wayland driver has no window framebuffer, and its OpenGL fallback costs milliseconds of software
 // rendering a frame. Here the picture's changed tiles go instead into wl_shm buffers attached straight to
-// the surface SDL made for the window. Built only where wayland-client is found; elsewhere every call
-// answers "not on Wayland".
+// the surface SDL made for the window. CMake builds this folder where wayland-client is found; elsewhere
+// (and on Windows) wayland/absent.cpp answers every call "not on Wayland".
 
-#ifndef KORVANDEL_WAYLAND_PRESENT_H
-#define KORVANDEL_WAYLAND_PRESENT_H
+#ifndef KORVANDEL_WAYLAND_H
+#define KORVANDEL_WAYLAND_H
 
 #include "picture.h"
 
 #include <SDL.h>
-
-#ifdef KORVANDEL_WAYLAND
 
 // Starts presenting the picture (InitPicture first) to the window's Wayland surface; false when the window
 // is not a Wayland one or the compositor does not give what is needed (then nothing is left behind).
@@ -39,28 +38,7 @@ bool IsWaylandWindow(SDL_Window *window);
 Uint32 WindowFlagsWithoutOpenGL(void);
 void ReleaseWindowFlags(Uint32 flags);
 
-#else
+// Whether the window's connection to its Wayland compositor has failed (false for any other window).
+bool WaylandConnectionBroken(SDL_Window *window);
 
-inline bool InitWaylandPresent(SDL_Window *)
-{
-    return false;
-}
-inline void FreeWaylandPresent(void) {}
-inline SDL_Surface *AcquireWaylandBuffer(const PictureRect *, int)
-{
-    return nullptr;
-}
-inline void CommitWaylandBuffer(const SDL_Rect *, int) {}
-inline bool IsWaylandWindow(SDL_Window *)
-{
-    return false;
-}
-inline Uint32 WindowFlagsWithoutOpenGL(void)
-{
-    return 0;
-}
-inline void ReleaseWindowFlags(Uint32) {}
-
-#endif
-
-#endif // KORVANDEL_WAYLAND_PRESENT_H
+#endif // KORVANDEL_WAYLAND_H

@@ -1,4 +1,4 @@
-// score_file/windows.cpp: the high score's file operations on Windows.
+// windows/score_file.cpp: the score file's operations on Windows.
 //
 // Windows refuses to put a file in the place of one that is open, by anyone, whatever the sharing (wine
 // too), so hs.txt is never held open across a save: opening only looks at it (and notes which file it is),
@@ -12,7 +12,9 @@
 // are opened in binary, sharing reading, writing and deletion, and links (reparse points) are never
 // followed: a link at the name holds no number.
 
-#include "score_file.h"
+#include "os/score_file.h"
+#include "os/files.h"
+#include "windows_io.h"
 
 #include <windows.h>
 
@@ -22,11 +24,8 @@
 static const int NEW_NAME_TRIES = 100; // fresh names tried for the new file before giving up
 static const DWORD LOCK_POLL_MILLISECONDS = 1;
 static const char LOCK_SUFFIX[] = ".lock";
-static const int SCORE_SLOTS = 8; // score files open at once: the game needs two at most
-static const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-static const DWORD NO_FOLLOW = FILE_FLAG_OPEN_REPARSE_POINT;
-static const char NEW_NAME_PATTERN[] = "%s.*.new"; // what ScoreFileNewName makes, for FindFirstFile
-static const int MAX_PATH_CHARACTERS = 1024;
+static const int SCORE_SLOTS = 8;                  // score files open at once: the game needs two at most
+static const char NEW_NAME_PATTERN[] = "%s.*.new"; // what NewFileName makes, for FindFirstFile
 static const size_t MAX_NAME = 256;
 
 // What the game calls a score file: hs.txt by name and identity, the handle its reads go through (opened
@@ -42,56 +41,9 @@ struct ScoreSlot
 
 static ScoreSlot scoreSlots[SCORE_SLOTS];
 
-static void ScoreFileDeleteName(const char *name);
-
-static ScoreFileResult Done(void)
+static OsFileResult Done(void)
 {
-    return ScoreFileResult{SCORE_FILE_DONE, 0};
-}
-
-// The outcome of a failed call, from GetLastError's code.
-static ScoreFileResult Failure(DWORD error)
-{
-    const int code = static_cast<int>(error);
-    switch (error)
-    {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ScoreFileResult{SCORE_FILE_MISSING, code};
-    case ERROR_CANT_RESOLVE_FILENAME:
-    case ERROR_DIRECTORY:
-        return ScoreFileResult{SCORE_FILE_NO_CONTENT, code};
-    case ERROR_LOCK_VIOLATION:
-        return ScoreFileResult{SCORE_FILE_BUSY, code};
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ScoreFileResult{SCORE_FILE_NO_ROOM, code};
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        return ScoreFileResult{SCORE_FILE_REFUSED, code};
-    default:
-        return ScoreFileResult{SCORE_FILE_FAILED, code};
-    }
-}
-
-// The game's names are plain text; Windows wants them in UTF-16.
-static bool WideName(const char *name, wchar_t *wide, int wideSize)
-{
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, wideSize) > 0;
-}
-
-// Opens the name for `access` without following a link, as `disposition` says; INVALID_HANDLE_VALUE with
-// the last error set otherwise.
-static HANDLE OpenName(const char *name, DWORD access, DWORD disposition)
-{
-    wchar_t wide[MAX_PATH_CHARACTERS];
-    if (!WideName(name, wide, MAX_PATH_CHARACTERS))
-    {
-        SetLastError(ERROR_INVALID_NAME);
-        return INVALID_HANDLE_VALUE;
-    }
-    return CreateFileW(wide, access, SHARE_ALL, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | NO_FOLLOW,
-                       nullptr);
+    return OsFileResult{OS_FILE_DONE, 0};
 }
 
 // Whether the open handle is a plain file: no folder, no link, no device.
@@ -133,16 +85,16 @@ static ScoreSlot *Slot(ScoreFile file)
 }
 
 // The failure of opening a name: a folder holds no number, and whatever else Windows says.
-static ScoreFileResult OpenNameFailure(const char *name)
+static OsFileResult OpenNameFailure(const char *name)
 {
     const DWORD error = GetLastError();
     wchar_t wide[MAX_PATH_CHARACTERS];
     const DWORD attributes = WideName(name, wide, MAX_PATH_CHARACTERS) ? GetFileAttributesW(wide) : 0;
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return folder ? ScoreFileResult{SCORE_FILE_NO_CONTENT, static_cast<int>(error)} : Failure(error);
+    return folder ? OsFileResult{OS_FILE_NO_CONTENT, static_cast<int>(error)} : FailureOf(error);
 }
 
-ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
+OsFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
 {
     file->handle = -1;
     int free = 0;
@@ -152,7 +104,7 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     }
     if (free == SCORE_SLOTS || strlen(path) >= MAX_NAME)
     {
-        return Failure(ERROR_TOO_MANY_OPEN_FILES);
+        return FailureOf(ERROR_TOO_MANY_OPEN_FILES);
     }
     HANDLE handle = OpenName(path, GENERIC_READ, create ? OPEN_ALWAYS : OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
@@ -164,7 +116,7 @@ ScoreFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
     CloseHandle(handle); // held open, it would stop any save from replacing it
     if (!regular)
     {
-        return ScoreFileResult{SCORE_FILE_NO_CONTENT, 0};
+        return OsFileResult{OS_FILE_NO_CONTENT, 0};
     }
     strcpy(opened.path, path);
     scoreSlots[free] = opened;
@@ -188,12 +140,12 @@ static HANDLE OpenLockFile(const ScoreSlot &slot, char *lockName, size_t lockNam
     return OpenName(lockName, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS);
 }
 
-ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
+OsFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
 {
     ScoreSlot *slot = Slot(file);
     if (slot == nullptr)
     {
-        return Failure(ERROR_INVALID_HANDLE);
+        return FailureOf(ERROR_INVALID_HANDLE);
     }
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(waitMilliseconds);
     char lockName[MAX_NAME + sizeof LOCK_SUFFIX];
@@ -224,11 +176,11 @@ ScoreFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
                           error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
         if (!busy)
         {
-            return ScoreFileResult{SCORE_FILE_NO_LOCK, static_cast<int>(error)};
+            return OsFileResult{OS_FILE_NO_LOCK, static_cast<int>(error)};
         }
         if (GetTickCount64() >= deadline)
         {
-            return Failure(ERROR_LOCK_VIOLATION);
+            return FailureOf(ERROR_LOCK_VIOLATION);
         }
         Sleep(LOCK_POLL_MILLISECONDS);
     }
@@ -248,27 +200,27 @@ bool ScoreFileIsAt(ScoreFile file, const char *path)
     return same;
 }
 
-ScoreFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size, size_t *got)
+OsFileResult ReadScoreFile(ScoreFile file, unsigned char *buffer, size_t size, size_t *got)
 {
     *got = 0;
     ScoreSlot *slot = Slot(file);
     if (slot == nullptr)
     {
-        return Failure(ERROR_INVALID_HANDLE);
+        return FailureOf(ERROR_INVALID_HANDLE);
     }
     if (slot->reading == INVALID_HANDLE_VALUE)
     {
         slot->reading = OpenName(slot->path, GENERIC_READ, OPEN_EXISTING);
         if (slot->reading == INVALID_HANDLE_VALUE)
         {
-            return Failure(GetLastError());
+            return FailureOf(GetLastError());
         }
     }
     DWORD read = 0;
     const DWORD wanted = size > 0xffff ? 0xffff : static_cast<DWORD>(size);
     if (!ReadFile(slot->reading, buffer, wanted, &read, nullptr))
     {
-        return Failure(GetLastError());
+        return FailureOf(GetLastError());
     }
     *got = read;
     return Done();
@@ -308,44 +260,14 @@ void CloseScoreFile(ScoreFile file)
     *slot = ScoreSlot{};
 }
 
-// Writes all of the bytes, so that a full disk reports its error.
-static bool WriteAll(HANDLE handle, const char *bytes, size_t length)
-{
-    while (length > 0)
-    {
-        DWORD written = 0;
-        const DWORD chunk = length > 0xffff ? 0xffff : static_cast<DWORD>(length);
-        if (!WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0)
-        {
-            return false;
-        }
-        bytes += written;
-        length -= written;
-    }
-    return true;
-}
-
-// Closes a handle the caller has finished with; true if `done` and the close succeeded. The last error
-// keeps the first failure, the caller's rather than the close's.
-static bool CloseFinished(HANDLE handle, bool done)
-{
-    const DWORD error = GetLastError();
-    const bool closed = CloseHandle(handle) != 0;
-    if (!done)
-    {
-        SetLastError(error);
-    }
-    return done && closed;
-}
-
-ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *bytes, size_t length,
-                                  char *newName, size_t newNameSize)
+OsFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *bytes, size_t length,
+                               char *newName, size_t newNameSize)
 {
     (void)like; // a new file takes the folder's permissions, as every file made there does
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < NEW_NAME_TRIES && handle == INVALID_HANDLE_VALUE; attempt++)
     {
-        ScoreFileNewName(newName, newNameSize, path, static_cast<long>(GetCurrentProcessId()), attempt);
+        NewFileName(newName, newNameSize, path, static_cast<long>(GetCurrentProcessId()), attempt);
         handle = OpenName(newName, GENERIC_WRITE, CREATE_NEW);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
         {
@@ -354,19 +276,19 @@ ScoreFileResult WriteNewScoreFile(const char *path, ScoreFile like, const char *
     }
     if (handle == INVALID_HANDLE_VALUE)
     {
-        return Failure(GetLastError());
+        return FailureOf(GetLastError());
     }
     const bool done = CloseFinished(handle, WriteAll(handle, bytes, length) && FlushFileBuffers(handle));
     if (!done)
     {
         const DWORD error = GetLastError();
-        ScoreFileDeleteName(newName);
-        return Failure(error);
+        DeleteName(newName);
+        return FailureOf(error);
     }
     return Done();
 }
 
-ScoreFileResult ReplaceScoreFile(const char *newName, const char *path)
+OsFileResult ReplaceScoreFile(const char *newName, const char *path)
 {
     StopReading(path);
     wchar_t wideNew[MAX_PATH_CHARACTERS];
@@ -377,11 +299,11 @@ ScoreFileResult ReplaceScoreFile(const char *newName, const char *path)
         return Done();
     }
     const DWORD error = GetLastError();
-    ScoreFileDeleteName(newName);
-    return Failure(error);
+    DeleteName(newName);
+    return FailureOf(error);
 }
 
-ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
+OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
 {
     HANDLE handle = OpenName(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     if (handle == INVALID_HANDLE_VALUE)
@@ -413,7 +335,7 @@ ScoreFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, siz
     done = done && (!shrink || (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)));
     done = done && FlushFileBuffers(handle);
     done = CloseFinished(handle, done);
-    return done ? Done() : Failure(GetLastError());
+    return done ? Done() : FailureOf(GetLastError());
 }
 
 void RemoveLeftoverScoreFiles(const char *path)
@@ -432,7 +354,7 @@ void RemoveLeftoverScoreFiles(const char *path)
     }
     do
     {
-        const long owner = ScoreFileNewNameOwner(entry.cFileName, path);
+        const long owner = NewFileNameOwner(entry.cFileName, path);
         const DWORD notPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
         if (owner <= 0 || static_cast<DWORD>(owner) == GetCurrentProcessId() ||
             (entry.dwFileAttributes & notPlain) != 0)
@@ -444,7 +366,7 @@ void RemoveLeftoverScoreFiles(const char *path)
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(owner));
         if (process == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
         {
-            ScoreFileDeleteName(entry.cFileName);
+            DeleteName(entry.cFileName);
         }
         else if (process != nullptr)
         {
@@ -454,32 +376,7 @@ void RemoveLeftoverScoreFiles(const char *path)
     FindClose(search);
 }
 
-// Removes a name of ours: a file this process made, or a leftover of a save that died.
-static void ScoreFileDeleteName(const char *name)
-{
-    wchar_t wide[MAX_PATH_CHARACTERS];
-    if (WideName(name, wide, MAX_PATH_CHARACTERS))
-    {
-        DeleteFileW(wide); // removes a link itself, never what it names
-    }
-}
-
 const char *ScoreFileErrorText(int systemError)
 {
-    static char text[256];
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        static_cast<DWORD>(systemError), 0, text, sizeof text, nullptr);
-    if (length == 0)
-    {
-        snprintf(text, sizeof text, "system error %d", systemError);
-        return text;
-    }
-    // Windows ends its messages with a full stop and a line end; the warning has its own.
-    size_t end = length;
-    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n' || text[end - 1] == '.'))
-    {
-        end--;
-    }
-    text[end] = '\0';
-    return text;
+    return OsErrorText(systemError);
 }

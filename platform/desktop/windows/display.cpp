@@ -1,4 +1,4 @@
-// display_windows.cpp: Windows' desktop (see display.h). SDL's own choice of video driver is Windows' own;
+// display.cpp: Windows' desktop (see display.h). SDL's own choice of video driver is Windows' own;
 // the game is a program without a console, so a failure to open its window is shown in a message box.
 
 #include "display.h"
