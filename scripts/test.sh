@@ -44,16 +44,22 @@ rm -f "$logs"/ctest/*.xml "$logs/raylib-tested"
 # Every stage left out, "what: why", for the closing lines.
 skipped=()
 
-# Runs one stage: stage NAME COMMAND [ARGS...]. It runs as a job of its own, so that its failing commands
-# stop it (set -e holds there, as it would not in a function called under `||`).
+# Runs one stage: stage NAME COMMAND [ARGS...]. It runs in a subshell of its own with set -e, so that its
+# failing commands stop it (set -e would not hold in a function called under `||`), in the foreground, so
+# that Ctrl+C stops it too.
 stage() {
-    local name="$1" status=0
+    local name="$1" status
     shift
     echo "== test.sh: $name"
     KORVANDEL_STAGE_SKIP="$(mktemp "${TMPDIR:-/tmp}/korvandel-stage.XXXXXX")"
     export KORVANDEL_STAGE_SKIP
-    "$@" &
-    wait $! || status=$?
+    set +e
+    (
+        set -e
+        "$@"
+    )
+    status=$?
+    set -e
     if [ "$status" -eq 77 ]; then
         local why
         why="$(cat "$KORVANDEL_STAGE_SKIP")"
