@@ -44,7 +44,12 @@ if npm_ci --offline; then
     echo "$lock" >"$stamp"
     exit 0
 fi
-# One quick question to the registry first: without a network, npm's own retries take over a minute.
-npm ping --fetch-retries=0 --fetch-timeout=8000 >"$log" 2>&1 || explain
+# One quick question to the registry first: without a network, npm's own retries take over a minute. Only a
+# failure to connect ends it here; a registry that answers the question otherwise (a mirror without it,
+# say) may still serve the packages.
+if ! npm ping --fetch-retries=0 --fetch-timeout=8000 >"$log" 2>&1 &&
+    grep -qE 'ECONNREFUSED|ENOTFOUND|EAI_AGAIN|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH|ECONNRESET|ERR_SOCKET_TIMEOUT|network timeout|_CERT|CERT_' "$log"; then
+    explain
+fi
 npm_ci --prefer-offline --fetch-retries=1 || explain
 echo "$lock" >"$stamp"

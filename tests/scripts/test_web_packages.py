@@ -56,6 +56,17 @@ class WebTestPackagesTest(unittest.TestCase):
         self.assertIn("run this again with the network", printed)
         self.assertNotIn("NODE_EXTRA_CA_CERTS", printed)
 
+    def test_a_registry_that_never_answers_is_said_within_seconds(self):
+        # As on a network that drops what is sent: the connection is taken, nothing comes back.
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(64)
+        self.addCleanup(silent.close)
+        status, printed, seconds = self.install("http://127.0.0.1:%d/" % silent.getsockname()[1])
+        self.assertEqual(status, 1, printed)
+        self.assertLess(seconds, SAID_WITHIN, printed)
+        self.assertIn("npm could not reach its registry", printed)
+
     def test_a_proxy_certificate_is_named_with_what_to_do(self):
         # A certificate authority of a "proxy's" own and a server certificate it signed, sent as a chain.
         authority, chain, key = self.certificates()
