@@ -74,6 +74,12 @@ stage() {
     fi
 }
 
+# Outside a stage: notes a stage left out, "what: why", for the closing lines.
+skip() {
+    echo "-- skipped: $1" >&2
+    skipped+=("$1")
+}
+
 # Inside a stage: skips the rest of it, saying why.
 skip_stage() {
     echo "$1" >"$KORVANDEL_STAGE_SKIP"
