@@ -1303,7 +1303,7 @@ TEST_F(HighScoreFile, AFileBoundOntoTheNameIsSaved)
             _exit(77); // not allowed to mount here
         }
         SaveHighScore(state);
-        if (ReadFileOf("hs.txt") != "80")
+        if (ReadFile("hs.txt") != "80")
         {
             _exit(96);
         }
