@@ -16,6 +16,7 @@
 #include "wayland_present.h"
 #include "window_fit.h"
 #include "window_identity.h"
+#include "x11_visual.h"
 
 #include "raylib.h"
 
@@ -229,6 +230,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
         WarnNoDisplay();
         return RefuseWindow(title, nullptr);
     }
+    ChooseWindowVisual();
     const WindowSize first = FirstWindowSize(width, height);
     const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
     SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.w,
