@@ -12,6 +12,7 @@
 #include "present.h"
 #include "recording.h"
 #include "screenshot.h"
+#include "show_watch.h"
 #include "system.h"
 #include "wayland_present.h"
 #include "window_fit.h"
@@ -233,8 +234,10 @@ bool OpenBackendWindow(int width, int height, const char *title)
     ChooseWindowVisual();
     const WindowSize first = FirstWindowSize(width, height);
     const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
+    BeginShowWatch();
     SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.w,
                                           first.h, SDL_WINDOW_SHOWN | withoutOpenGL);
+    EndShowWatch();
     ReleaseWindowFlags(withoutOpenGL);
     WindowSize shown = {width, height};
     if (opened != nullptr)

@@ -1,9 +1,13 @@
 """What only our layer promises of the screens and desktops players have: a deep-colour X display whose
 default visual is 30 bits, a window manager that never maps the window."""
 
+import ctypes
+import ctypes.util
 import os
 import re
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -32,6 +36,48 @@ class DeepColourTest(GameTest):
                                          r"uses the (24|32)-bit TrueColor visual 0x[0-9a-f]+\n")
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
+
+
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+
+
+@unittest.skipIf(WAYLAND or WINE, "a stuck X window manager, as X11 players meet it")
+class WindowManagerThatNeverMapsTest(GameTest):
+    """A window manager that takes the window's map request and never answers it: hung, or broken."""
+
+    def hold_map_requests(self):
+        xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.env["DISPLAY"].encode())
+        self.assertTrue(display, "no X display")
+        # The window manager's part: map requests come here instead, and nobody reads them.
+        xlib.XSelectInput(display, xlib.XDefaultRootWindow(display), SUBSTRUCTURE_REDIRECT_MASK)
+        xlib.XSync(display, 0)
+        self.addCleanup(xlib.XCloseDisplay, display)
+
+    def test_the_log_says_so_within_seconds_and_the_game_ends_with_status_1(self):
+        self.hold_map_requests()
+        started = time.monotonic()
+        self.log_path = os.path.join(self.folder, "game.log")
+        with open(self.log_path, "w") as log:
+            self.game = subprocess.Popen([self.binary], cwd=self.folder, env=self.env, stdout=log,
+                                         stderr=subprocess.STDOUT)
+        said = "WARNING: DISPLAY: The window manager has not shown the window after 3 s"
+        while said not in self.log() and time.monotonic() - started < 10:
+            self.assertIsNone(self.game.poll(), self.log())
+            time.sleep(0.1)
+        self.assertIn(said, self.log())
+        self.assertLess(time.monotonic() - started, 6, "said within a few seconds")
+        self.assertEqual(self.wait_exit(30), 1)
+        self.assertGreater(time.monotonic() - started, 14, "a slow window manager gets its time")
+        self.assertRegex(self.log(), r"WARNING: DISPLAY: The window manager never showed the window: .*\n"
+                                     r"FATAL: Failed to initialize Graphic Device\n$")
 
 
 if __name__ == "__main__":
