@@ -328,6 +328,43 @@ int WaitForFrames(FrameSchedule *schedule)
     return 1;
 }
 
+// Where the pointer is over the window just shown: from the pointer's entering it (which SDL may have read
+// already), else where X11 and Windows can tell at any time, the pointer on the screen. Wayland tells only
+// at the entering.
+bool PointerAtOpen(Vector2 *position)
+{
+    SDL_PumpEvents();
+    int x = 0;
+    int y = 0;
+    if (SDL_GetMouseFocus() == window.window)
+    {
+        SDL_GetMouseState(&x, &y);
+    }
+    else
+    {
+        const char *driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || (SDL_strcmp(driver, "x11") != 0 && SDL_strcmp(driver, "windows") != 0))
+        {
+            return false;
+        }
+        int windowX = 0;
+        int windowY = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(window.window, &windowX, &windowY);
+        x -= windowX;
+        y -= windowY;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window.window, &width, &height);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+    {
+        return false;
+    }
+    *position = PicturePointAt(window.window, x, y);
+    return true;
+}
+
 // Reads every waiting event. One pump: SDL_PollEvent pumps again for every event it returns, which under a
 // flood of motion never empties the queue, and frames and Escape wait behind it.
 void GatherBackendInput(FrameInput *input)

@@ -14,7 +14,7 @@
 // The web backend (platform/web, emscripten) keeps this contract with a page's canvas as the window, except
 // where a browser differs: the page is closed with its tab, so WindowShouldClose stays false and Escape
 // does nothing; F12 is the browser's; input is gathered once per animation frame of the browser, and that
-// frame runs every game frame due by then; GetMousePosition is where a mouse or pen points, while a finger
+// frame runs every game frame due by then, up to a 30 Hz refresh's worth (9), beyond which the game slows; GetMousePosition is where a mouse or pen points, while a finger
 // moves it by the finger's own movement, as on a touchpad (the same distance on the screen, kept inside the
 // window), so a finger never covers what it steers, and putting a finger down moves nothing; LoadMusicStream
 // hands the file to the browser to decode and returns at once (a file the browser cannot decode warns on the
@@ -216,8 +216,11 @@ int MeasureText(const char *text, int fontSize);
 // Input (gathered in EndDrawing only)
 //----------------------------------------------------------------------------------------------------------
 
-// The cursor position in window pixels as gathered at the end of the previous frame; (0, 0) before the
-// first EndDrawing or before the cursor has entered the window. Not clamped to the window.
+// The cursor position in window pixels as gathered at the end of the previous frame. Before the first
+// EndDrawing, and until the cursor first moves over the window: where it was as the window opened if it was
+// over the window then, else the window's centre (width / 2, height / 2), where no position is known (the
+// page, whose pointer is known only from its first event; touch), so that what follows the cursor starts
+// where the player expects it, not in the corner. Not clamped to the window.
 Vector2 GetMousePosition(void);
 
 // True in the frame after a press of `button`, once per press: a press and release that both happened

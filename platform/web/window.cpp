@@ -103,6 +103,12 @@ void GatherBackendInput(FrameInput *input)
     input->mouse = Vector2{mouse[0], mouse[1]};
 }
 
+// A page learns where the pointer is only from its first event over the canvas.
+bool PointerAtOpen(Vector2 *)
+{
+    return false;
+}
+
 // Writes the game's changed files back to the page's storage.
 void FinishBackendFrame(void)
 {

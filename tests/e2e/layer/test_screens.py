@@ -1,5 +1,6 @@
-"""What only our layer promises of the screens and desktops players have: a deep-colour X display whose
-default visual is 30 bits, a window manager that never maps the window."""
+"""What only our layer promises of the screens and desktops players have: the disc starting under the pointer
+(or in the middle of the field), a deep-colour X display whose default visual is 30 bits, a window manager
+that never maps the window."""
 
 import ctypes
 import ctypes.util
@@ -15,6 +16,39 @@ from harness import BACKGROUND, PLAYER, TEXT, GameTest, main  # noqa: E402
 
 WAYLAND = os.environ.get("KORVANDEL_E2E_MODE") == "wayland"
 WINE = os.environ.get("KORVANDEL_E2E_MODE") == "wine"
+
+
+class StartingDiscTest(GameTest):
+    """Before the pointer first moves, the disc is where the player expects it."""
+
+    def disc_centre(self, picture):
+        box = picture.bounds_of(PLAYER)
+        self.assertIsNotNone(box, "the disc")
+        return (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
+
+    @unittest.skipIf(WAYLAND, "a Wayland client learns where the pointer is only as it enters the window")
+    def test_a_pointer_over_the_window_at_start_has_the_disc_under_it(self):
+        # The window opens centred on the 1024 x 1024 screen: its corner at (112, 112).
+        self.xdotool("mousemove", str(112 + 300), str(112 + 600))
+        self.start_game(music=False)
+        picture = self.wait_for(lambda p: p.bounds_of(PLAYER) is not None, 5, "the disc")
+        self.save_evidence(picture, "start-under-pointer.png")
+        x, y = self.disc_centre(picture)
+        self.assertLessEqual(abs(x - 300), 1, (x, y))
+        self.assertLessEqual(abs(y - 600), 1, (x, y))
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+    def test_a_pointer_elsewhere_has_the_disc_in_the_middle_of_the_field(self):
+        self.xdotool("mousemove", "5", "5")
+        self.start_game(music=False)
+        picture = self.wait_for(lambda p: p.bounds_of(PLAYER) is not None, 5, "the disc")
+        self.save_evidence(picture, "start-pointer-elsewhere.png")
+        x, y = self.disc_centre(picture)
+        self.assertLessEqual(abs(x - 400), 1, (x, y))
+        self.assertLessEqual(abs(y - 400), 1, (x, y))
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
 
 
 @unittest.skipIf(WAYLAND, "a Wayland compositor has no default visual")
