@@ -1,6 +1,7 @@
-"""What only our layer promises of the screens and desktops players have: the disc starting under the pointer
-(or in the middle of the field), a deep-colour X display whose default visual is 30 bits, a window manager
-that never maps the window."""
+"""What only our layer promises of the screens and desktops players have: a window of whatever size the
+desktop gives (a tiling compositor's tile) showing the whole picture centred with the disc under the pointer,
+the disc starting under the pointer (or in the middle of the field), a deep-colour X display whose default
+visual is 30 bits, a window manager that never maps the window."""
 
 import ctypes
 import ctypes.util
@@ -15,7 +16,88 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import BACKGROUND, PLAYER, TEXT, GameTest, main  # noqa: E402
 
 WAYLAND = os.environ.get("KORVANDEL_E2E_MODE") == "wayland"
+BLACK = (0, 0, 0)
 WINE = os.environ.get("KORVANDEL_E2E_MODE") == "wine"
+
+
+def place_of_picture(width, height):
+    """Where a width x height window shows the 800 x 800 picture: (left, top, side)."""
+    whole = min(width // 800, height // 800)
+    side = 800 * whole if whole >= 1 else min(width, height)
+    return (width - side) // 2, (height - side) // 2, side
+
+
+def disc_box(picture):
+    return picture.bounds_of(PLAYER)
+
+
+class PlacedPictureMixin:
+    """Checks that the window shows the whole picture at its place, and the disc under the pointer."""
+
+    def assert_disc_under_pointer_everywhere(self, evidence):
+        _, _, width, height = self.window_origin() if WAYLAND else self.place_on_screen()
+        left, top, side = place_of_picture(width, height)
+        scale = side / 800
+        # Three places over the field: near a corner, the middle, near the opposite corner.
+        for game_x, game_y in ((100, 150), (400, 600), (700, 650)):
+            x, y = left + int((game_x + 0.5) * scale), top + int((game_y + 0.5) * scale)
+            self.move_mouse(x, y)
+
+            def centred(p):
+                box = disc_box(p)
+                return box is not None and abs((box[0] + box[2]) / 2 - x) <= 2 and abs((box[1] + box[3]) / 2 - y) <= 2
+
+            picture = self.wait_for(centred, 5, "the disc at (%d, %d) in the window, (%d, %d) in the game"
+                                    % (x, y, game_x, game_y))
+        self.save_evidence(picture, evidence)
+        # The whole field shows: its bottom row and its right column are the field's, inside the place.
+        self.assertEqual(picture.pixel(left + 2, top + side - 1), BACKGROUND)
+        self.assertEqual(picture.pixel(left + side - 1, top + 2), BACKGROUND)
+        # And black beyond it.
+        if left > 0:
+            self.assertEqual(picture.pixel(left - 1, top + side // 2), BLACK)
+            self.assertEqual(picture.pixel(left + side, top + side // 2), BLACK)
+        if top > 0:
+            self.assertEqual(picture.pixel(left + side // 2, top - 1), BLACK)
+            self.assertEqual(picture.pixel(left + side // 2, top + side), BLACK)
+        return picture
+
+    def place_on_screen(self):
+        info = subprocess.run(["xwininfo", "-id", self.window], env=self.env, capture_output=True, text=True).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+
+@unittest.skipUnless(WAYLAND, "sway's tiling")
+class TiledOnAShortScreenTest(PlacedPictureMixin, GameTest):
+    """sway's default layout: the window is its tile, whatever size was asked for."""
+
+    screen = (1024, 700)
+    tiling = True
+
+    def test_the_tile_shows_the_whole_picture_centred_and_the_disc_under_the_pointer(self):
+        self.start_game(music=False)
+        node = self.game_node()
+        self.assertFalse(node.get("type") == "floating_con", "a tiled window")
+        picture = self.assert_disc_under_pointer_everywhere("tiled-%dx%d.png" % self.screen)
+        self.assertIsNotNone(picture.bounds_of(TEXT), "the texts")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+class TiledOnAWideScreenTest(TiledOnAShortScreenTest):
+    screen = (1366, 768)
+
+
+@unittest.skipUnless(WAYLAND, "a floating window shrunk to fit a short Wayland output")
+class FloatingOnAShortScreenTest(PlacedPictureMixin, GameTest):
+    screen = (1024, 700)
+
+    def test_a_window_shrunk_to_fit_has_the_disc_under_the_pointer(self):
+        self.start_game(music=False)
+        self.assert_disc_under_pointer_everywhere("floating-%dx%d.png" % self.screen)
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
 
 
 class StartingDiscTest(GameTest):
@@ -40,7 +122,10 @@ class StartingDiscTest(GameTest):
         self.assertEqual(self.wait_exit(), 0)
 
     def test_a_pointer_elsewhere_has_the_disc_in_the_middle_of_the_field(self):
-        self.xdotool("mousemove", "5", "5")
+        if WAYLAND:
+            self.session.swaymsg("seat", "seat0", "cursor", "set", "5", "5")
+        else:
+            self.xdotool("mousemove", "5", "5")
         self.start_game(music=False)
         picture = self.wait_for(lambda p: p.bounds_of(PLAYER) is not None, 5, "the disc")
         self.save_evidence(picture, "start-pointer-elsewhere.png")
