@@ -1,8 +1,8 @@
 // display.h: which display the window is opened on, and what a player is told when there is none.
 //
 // display.cpp says it the same on every system; what differs (which drivers a desktop can reach, how a
-// system names its display, how a player who has no terminal is told) is in display_posix.cpp (X11 and
-// Wayland) and display_windows.cpp, one of which CMake builds.
+// system names its display, how a player who has no terminal is told) is in posix/display.cpp (X11 and
+// Wayland) and windows/display.cpp, one of which CMake builds.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,16 @@ void WarnNoDisplay(void);
 // reason `why` (or SDL's last error when nullptr) and what WarnNoDisplay said, shown by ShowFailure.
 void ShowNoWindow(const char *title, const char *why);
 
-// Each system's own (display_posix.cpp or display_windows.cpp):
+// Each system's own (posix/display.cpp or windows/display.cpp):
 
 // Leaves out the video drivers that cannot reach a display, where trying them anyway only prints errors
 // that point the wrong way; SDL_VIDEODRIVER, when set, still decides. Call before SDL's video starts.
 void PreferReachableVideoDrivers(void);
+
+// Chooses what the window is made with where the display's default cannot show the picture through SDL's
+// window surface (an X screen of 30-bit deep colour: x11.h), saying so in the log; nothing elsewhere. Call
+// once SDL's video has started, before the window is made.
+void PrepareWindowVisual(void);
 
 // Writes into `text` which display was tried and what a player can do, for WarnNoDisplay.
 void DescribeUnreachableDisplay(char *text, size_t size);
