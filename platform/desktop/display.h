@@ -29,6 +29,10 @@ void PreferReachableVideoDrivers(void);
 // once SDL's video has started, before the window is made.
 void PrepareWindowVisual(void);
 
+// The whole scale the screen asks the window to open at (screen_scale.h): X11's Xft.dpi, Windows' monitor
+// DPI; 1 on Wayland (whose buffers take the output's scale) and wherever nothing says.
+int ScreenWholeScale(void);
+
 // Writes into `text` which display was tried and what a player can do, for WarnNoDisplay.
 void DescribeUnreachableDisplay(char *text, size_t size);
 

@@ -4,6 +4,8 @@
 // 192 at a scale of 2), a Wayland output has its scale, Windows a DPI per monitor (96 at 100%). The window
 // opens at the largest whole multiple of the picture that the scale asks for and the screen holds
 // (window_fit.h), so a scale of 1.5 keeps the picture at its own size: only whole multiples stay sharp.
+// Each system asks its own way (display.h's ScreenWholeScale); a Wayland window stays in the compositor's
+// logical pixels and gets buffers of the output's scale instead (wayland.h).
 
 #ifndef KORVANDEL_SCREEN_SCALE_H
 #define KORVANDEL_SCREEN_SCALE_H
@@ -16,9 +18,5 @@ int WholeScaleOfDpi(float dpi);
 // The Xft.dpi value in an X resource database's text (the root window's RESOURCE_MANAGER), or 0 where it
 // has none (or `resources` is NULL).
 float XftDpiOf(const char *resources);
-
-// The screen's whole scale where the window is about to open, from its video driver's own way of saying it
-// (SDL's video started); 1 where it does not say.
-int ScreenWholeScale(void);
 
 #endif // KORVANDEL_SCREEN_SCALE_H

@@ -87,6 +87,21 @@ int RaylibButton(Uint8 sdlButton)
     }
 }
 
+// Switches the window to full screen (the desktop's own size, no change of video mode) and back; the
+// picture takes its place in whatever size the window then has.
+void ToggleFullScreen(void)
+{
+    SDL_Window *window = desktop.window.sdl;
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    {
+        TraceLog(LOG_WARNING, "DISPLAY: Full screen was refused: %s", SDL_GetError());
+        return;
+    }
+    TraceLog(LOG_INFO, "DISPLAY: %s", full ? "Back from full screen" : "Full screen");
+    RequestWholeWindowPresent();
+}
+
 // Folds one SDL event into the pending input.
 void HandleEvent(const SDL_Event &event, FrameInput *input)
 {
@@ -104,6 +119,12 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
         else if (event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0)
         {
             AskForCapture((event.key.keysym.mod & KMOD_CTRL) != 0);
+        }
+        else if (event.key.repeat == 0 &&
+                 (event.key.keysym.sym == SDLK_F11 ||
+                  (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)))
+        {
+            ToggleFullScreen(); // F11, as browsers and desktops have it; Alt+Enter, as Windows games do
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -227,8 +248,10 @@ bool OpenBackendWindow(int width, int height, const char *title)
     const WindowSize first = FirstWindowSize(width, height);
     const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
     BeginShowWatch();
+    // Resizable, so that the window takes the size a desktop gives it (a tiling compositor's tile, a
+    // maximised window) and the picture its place there, instead of a fixed window cut off or left short.
     SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.w,
-                                          first.h, SDL_WINDOW_SHOWN | withoutOpenGL);
+                                          first.h, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | withoutOpenGL);
     EndShowWatch();
     ReleaseWindowFlags(withoutOpenGL);
     WindowSize shown = {width, height};
@@ -253,11 +276,22 @@ bool OpenBackendWindow(int width, int height, const char *title)
     WatchDisplayConnection(opened, FinishRecordingNow);
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
-    if (shown.w != width || shown.h != height)
+    if (shown.w < width || shown.h < height)
     {
         TraceLog(LOG_INFO,
                  "DISPLAY: The screen is too small for it: the window is %d x %d, the picture scaled",
                  shown.w, shown.h);
+    }
+    else if (shown.w != width || shown.h != height)
+    {
+        TraceLog(LOG_INFO,
+                 "DISPLAY: The screen's scale is %d: the window is %d x %d, the picture shown %d times",
+                 ScreenWholeScale(), shown.w, shown.h, shown.w / width);
+    }
+    else if (WaylandBufferScale() > 1)
+    {
+        TraceLog(LOG_INFO, "DISPLAY: The output's scale is %d: the window's buffers are %d x %d",
+                 WaylandBufferScale(), width * WaylandBufferScale(), height * WaylandBufferScale());
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // display.cpp: the X11 and Wayland desktops' displays (see display.h).
 
 #include "display.h"
+#include "screen_scale.h"
 #include "x11.h"
 
 #include <SDL.h>
@@ -21,6 +22,13 @@ const char *Setting(const char *name)
 void PrepareWindowVisual(void)
 {
     ChooseWindowVisual();
+}
+
+// GNOME and KDE say an X11 screen's scale in Xft.dpi.
+int ScreenWholeScale(void)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "x11") == 0 ? WholeScaleOfDpi(X11XftDpi()) : 1;
 }
 
 // Leaves out SDL's Wayland driver when it cannot connect (no XDG_RUNTIME_DIR, and WAYLAND_DISPLAY names no

@@ -12,3 +12,8 @@ bool X11WindowClosedFromOutside(void)
 }
 
 void ChooseWindowVisual(void) {}
+
+float X11XftDpi(void)
+{
+    return 0.0f;
+}

@@ -5,6 +5,7 @@
 // TrueColor visuals too, and X converts between them: the picture's 8 bits a channel lose nothing there.
 // Xlib is SDL's, found already loaded, as connection.cpp finds it.
 
+#include "screen_scale.h"
 #include "x11.h"
 
 #include "raylib.h"
@@ -28,6 +29,7 @@ struct Xlib
     int (*defaultScreen)(Display *);
     int (*defaultDepth)(Display *, int);
     Status (*matchVisualInfo)(Display *, int, int, int, XVisualInfo *);
+    char *(*resourceManagerString)(Display *);
 };
 
 // Xlib's few calls used here, from the library SDL loaded; false where it is not loaded.
@@ -44,9 +46,11 @@ bool FindXlib(Xlib *xlib)
     xlib->defaultDepth = (int (*)(Display *, int))dlsym(library, "XDefaultDepth");
     xlib->matchVisualInfo =
         (Status(*)(Display *, int, int, int, XVisualInfo *))dlsym(library, "XMatchVisualInfo");
+    xlib->resourceManagerString = (char *(*)(Display *))dlsym(library, "XResourceManagerString");
     dlclose(library); // SDL keeps it loaded
     return xlib->openDisplay != nullptr && xlib->closeDisplay != nullptr && xlib->defaultScreen != nullptr &&
-           xlib->defaultDepth != nullptr && xlib->matchVisualInfo != nullptr;
+           xlib->defaultDepth != nullptr && xlib->matchVisualInfo != nullptr &&
+           xlib->resourceManagerString != nullptr;
 }
 
 } // namespace
@@ -89,4 +93,23 @@ void ChooseWindowVisual(void)
         }
     }
     xlib.closeDisplay(display);
+}
+
+float X11XftDpi(void)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    Xlib xlib = {};
+    if (driver == nullptr || SDL_strcmp(driver, "x11") != 0 || !FindXlib(&xlib))
+    {
+        return 0.0f;
+    }
+    Display *display = xlib.openDisplay(nullptr);
+    if (display == nullptr)
+    {
+        return 0.0f;
+    }
+    // The resources as the connection was opened: what xrdb, GNOME or KDE left on the root window.
+    const float dpi = XftDpiOf(xlib.resourceManagerString(display));
+    xlib.closeDisplay(display);
+    return dpi;
 }

@@ -29,4 +29,8 @@ bool X11WindowClosedFromOutside(void);
 // SDL's video has started and before the window is made.
 void ChooseWindowVisual(void);
 
+// The Xft.dpi resource of the X screen (the root window's RESOURCE_MANAGER), which GNOME and KDE set from
+// their scale (192 at 2); 0 where it is not set or SDL's video is not X11's.
+float X11XftDpi(void);
+
 #endif // KORVANDEL_X11_H
