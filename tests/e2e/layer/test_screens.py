@@ -7,6 +7,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import struct
 import subprocess
 import sys
 import time
@@ -96,6 +97,134 @@ class FloatingOnAShortScreenTest(PlacedPictureMixin, GameTest):
     def test_a_window_shrunk_to_fit_has_the_disc_under_the_pointer(self):
         self.start_game(music=False)
         self.assert_disc_under_pointer_everywhere("floating-%dx%d.png" % self.screen)
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+class WindowManagerMixin:
+    """openbox on X11, for the title bar, the work area and full screen as a desktop has them."""
+
+    def start_window_manager(self):
+        if WAYLAND:
+            return
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.window_manager.wait)
+        self.addCleanup(self.window_manager.terminate)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                   capture_output=True, text=True)
+            if "window id" in check.stdout:
+                return
+            time.sleep(0.05)
+        self.fail("openbox did not start")
+
+    def window_size(self):
+        return (self.window_origin() if WAYLAND else self.place_on_screen())[2:]
+
+    def wait_for_window_size(self, size, what):
+        deadline = time.monotonic() + 10
+        while self.window_size() != size:
+            self.assertLess(time.monotonic(), deadline, "%s: the window is %s, not %s" % (what, self.window_size(), size))
+            time.sleep(0.05)
+
+    def assert_screenshot_is_the_games_own_size(self):
+        self.key("F12")
+        self.wait_for(lambda _: self.read_play_file("screenshot000.png"), 5, "the screenshot")
+        header = self.read_play_file("screenshot000.png")[:24]
+        self.assertEqual(struct.unpack(">II", header[16:24]), (800, 800))
+
+
+class FullScreenTest(WindowManagerMixin, PlacedPictureMixin, GameTest):
+    """F11 and Alt+Enter switch to full screen and back: the field centred at the largest whole multiple, or
+    the largest that fits a screen shorter than 800, black around it."""
+
+    screen = (2560, 1600)
+
+    def setUp(self):
+        super().setUp()
+        self.start_window_manager()
+
+    def test_f11_and_alt_enter_switch_to_full_screen_and_back(self):
+        self.start_game(music=False)
+        before = self.window_size()
+        self.assertEqual(before, (800, 800))
+        for press, back in (("F11", "F11"), ("alt+Return", "alt+Return"), ("F11", "alt+Return")):
+            self.key(press)
+            self.wait_for_window_size(self.screen, press)
+            picture = self.assert_disc_under_pointer_everywhere(
+                "full-screen-%dx%d.png" % self.screen if press == "F11" else "full-screen-alt-enter.png")
+            left, top, side = place_of_picture(*self.screen)
+            self.assertEqual(side, 800 * min(self.screen[0] // 800, self.screen[1] // 800) or min(self.screen))
+            self.assertIsNotNone(picture.bounds_of(TEXT, (left, top, left + side, top + side // 10)), "the score")
+            self.key(back)
+            self.wait_for_window_size(before, "back with " + back)
+        self.assertIn("INFO: DISPLAY: Full screen\n", self.log())
+        self.assertIn("INFO: DISPLAY: Back from full screen\n", self.log())
+        self.assert_screenshot_is_the_games_own_size()
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+class FullScreenOnAShortScreenTest(FullScreenTest):
+    screen = (1024, 700)
+
+    def test_f11_and_alt_enter_switch_to_full_screen_and_back(self):
+        self.start_game(music=False)
+        before = self.window_size()
+        self.key("F11")
+        self.wait_for_window_size(self.screen, "F11")
+        self.assert_disc_under_pointer_everywhere("full-screen-%dx%d.png" % self.screen)
+        self.key("F11")
+        self.wait_for_window_size(before, "back with F11")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+def set_xft_dpi(env, dpi):
+    """What GNOME and KDE (and xrdb) do at a scale: the root window's resources say Xft.dpi."""
+    subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+                    "Xft.antialias:\t1\nXft.dpi:\t%d\n" % dpi], env=env, check=True)
+
+
+@unittest.skipIf(WAYLAND or WINE, "Xft.dpi is X11's scale")
+class HighDensityX11Test(WindowManagerMixin, PlacedPictureMixin, GameTest):
+    """GNOME or KDE at a scale of 2 on X11: Xft.dpi is 192."""
+
+    screen = (2560, 1700)
+
+    def test_a_scale_of_2_opens_the_window_at_1600_sharp_with_the_pointer_mapped(self):
+        self.start_window_manager()
+        set_xft_dpi(self.env, 192)
+        self.start_game(music=False)
+        self.assertEqual(self.window_size(), (1600, 1600))
+        self.assertIn("INFO: DISPLAY: The screen's scale is 2: the window is 1600 x 1600, the picture shown 2 "
+                      "times", self.log())
+        picture = self.assert_disc_under_pointer_everywhere("scale-2-x11.png")
+        # Sharp: only the game's colours, each picture pixel a 2 x 2 square.
+        colours = {picture.pixel(x, y) for x in range(0, 1600, 5) for y in range(0, 1600, 5)}
+        self.assertLessEqual(colours, {BACKGROUND, PLAYER, TEXT})
+        text = picture.bounds_of(TEXT, (0, 0, 400, 120))
+        self.assertEqual((text[0] % 2, text[1] % 2), (0, 0), "the score's ink starts on a picture pixel's edge")
+        self.assert_screenshot_is_the_games_own_size()
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
+
+@unittest.skipIf(WAYLAND or WINE, "Xft.dpi is X11's scale")
+class HighDensityOnAShortX11ScreenTest(WindowManagerMixin, PlacedPictureMixin, GameTest):
+    """A scale of 2 on a screen that does not hold 1600 rows: the largest whole multiple it holds, 1."""
+
+    screen = (1920, 1080)
+
+    def test_the_window_is_the_largest_whole_multiple_the_screen_holds(self):
+        self.start_window_manager()
+        set_xft_dpi(self.env, 192)
+        self.start_game(music=False)
+        self.assertEqual(self.window_size(), (800, 800))
+        self.assert_disc_under_pointer_everywhere("scale-2-x11-1080.png")
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
 
