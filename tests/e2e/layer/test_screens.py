@@ -229,6 +229,37 @@ class HighDensityOnAShortX11ScreenTest(WindowManagerMixin, PlacedPictureMixin, G
         self.assertEqual(self.wait_exit(), 0)
 
 
+@unittest.skipUnless(WAYLAND, "a Wayland output's scale")
+class HighDensityWaylandTest(GameTest):
+    """sway's `output scale 2`: the window stays 800 x 800 in the compositor's logical pixels, its buffers have
+    the output's 1600 x 1600 device pixels, the picture twice its size in them, sharp."""
+
+    screen = (2048, 2048)  # device pixels: 1024 x 1024 logical
+    output_scale = 2
+
+    def test_a_scale_of_2_gives_buffers_of_1600_sharp_with_the_pointer_mapped(self):
+        self.start_game(music=False)
+        self.assertEqual(self.window_origin()[2:], (800, 800))
+        self.assertIn("INFO: DISPLAY: The output's scale is 2: the window's buffers are 1600 x 1600", self.log())
+        for x, y in ((100, 150), (400, 600), (700, 650)):
+            self.move_mouse(x, y)  # logical pixels of the window
+
+            def centred(p):
+                box = p.bounds_of(PLAYER)
+                return box is not None and abs((box[0] + box[2]) / 2 - 2 * x) <= 2 and abs((box[1] + box[3]) / 2 - 2 * y) <= 2
+
+            picture = self.wait_for(centred, 5, "the disc at (%d, %d)" % (x, y))
+        self.save_evidence(picture, "scale-2.png")
+        self.assertEqual((picture.width, picture.height), (1600, 1600), "grim reads the output's device pixels")
+        colours = {picture.pixel(x, y) for x in range(0, 1600, 5) for y in range(0, 1600, 5)}
+        self.assertLessEqual(colours, {BACKGROUND, PLAYER, TEXT}, "only the game's colours: nothing blended")
+        self.key("F12")
+        self.wait_for(lambda _: self.read_play_file("screenshot000.png"), 5, "the screenshot")
+        self.assertEqual(struct.unpack(">II", self.read_play_file("screenshot000.png")[16:24]), (800, 800))
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
 class StartingDiscTest(GameTest):
     """Before the pointer first moves, the disc is where the player expects it."""
 
