@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import BACKGROUND, PLAYER, TEXT, GameTest, main  # noqa: E402
 
 WAYLAND = os.environ.get("KORVANDEL_E2E_MODE") == "wayland"
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows", "wine-run.sh")
 BLACK = (0, 0, 0)
 WINE = os.environ.get("KORVANDEL_E2E_MODE") == "wine"
 
@@ -229,6 +230,33 @@ class HighDensityOnAShortX11ScreenTest(WindowManagerMixin, PlacedPictureMixin, G
         self.assertEqual(self.wait_exit(), 0)
 
 
+@unittest.skipUnless(WINE, "Windows' monitor DPI")
+class HighDensityWindowsTest(WindowManagerMixin, PlacedPictureMixin, GameTest):
+    """Windows at 200% (LogPixels 192): the program is aware of each monitor's DPI, so the scaling is the
+    game's: 1600 x 1600 device pixels."""
+
+    screen = (2560, 1700)
+
+    def setUp(self):
+        super().setUp()
+        # What Windows' display settings write at 200%; wine reads it as the screen's DPI.
+        subprocess.run([WINE_RUN, self.wine_prefix, "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", "192", "/f"], env=self.env, check=True, capture_output=True,
+                       timeout=120)
+        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=60)
+        self.start_window_manager()
+
+    def test_200_percent_opens_the_window_at_1600_sharp_with_the_pointer_mapped(self):
+        self.start_game(music=False)
+        self.assertEqual(self.window_size(), (1600, 1600), self.log())
+        picture = self.assert_disc_under_pointer_everywhere("scale-2-windows.png")
+        colours = {picture.pixel(x, y) for x in range(0, 1600, 5) for y in range(0, 1600, 5)}
+        self.assertLessEqual(colours, {BACKGROUND, PLAYER, TEXT})
+        self.assert_screenshot_is_the_games_own_size()
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+
+
 @unittest.skipUnless(WAYLAND, "a Wayland output's scale")
 class HighDensityWaylandTest(GameTest):
     """sway's `output scale 2`: the window stays 800 x 800 in the compositor's logical pixels, its buffers have
@@ -296,7 +324,7 @@ class StartingDiscTest(GameTest):
         self.assertEqual(self.wait_exit(), 0)
 
 
-@unittest.skipIf(WAYLAND, "a Wayland compositor has no default visual")
+@unittest.skipIf(WAYLAND or WINE, "X11's visuals: a Wayland compositor has none, and under wine they are wine's")
 class DeepColourTest(GameTest):
     """AMD, Intel and NVIDIA drivers all offer a default depth of 30 bits (10 a channel)."""
 
