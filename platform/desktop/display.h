@@ -33,6 +33,11 @@ void PrepareWindowVisual(void);
 // DPI; 1 on Wayland (whose buffers take the output's scale) and wherever nothing says.
 int ScreenWholeScale(void);
 
+// Whether the window is made resizable as it is made (a Wayland window's first size is then its tile's),
+// or only once fitted to the screen (Windows reckons a resizable window's frame thicker than the one a
+// desktop may draw around it, and would fit it a pixel too low).
+bool ResizableFromTheStart(void);
+
 // Writes into `text` which display was tried and what a player can do, for WarnNoDisplay.
 void DescribeUnreachableDisplay(char *text, size_t size);
 

@@ -250,14 +250,17 @@ bool OpenBackendWindow(int width, int height, const char *title)
     BeginShowWatch();
     // Resizable, so that the window takes the size a desktop gives it (a tiling compositor's tile, a
     // maximised window) and the picture its place there, instead of a fixed window cut off or left short.
+    // Some systems make it resizable only once it is fitted to the screen (display.h).
+    const Uint32 resizable = ResizableFromTheStart() ? SDL_WINDOW_RESIZABLE : 0;
     SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.w,
-                                          first.h, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | withoutOpenGL);
+                                          first.h, SDL_WINDOW_SHOWN | resizable | withoutOpenGL);
     EndShowWatch();
     ReleaseWindowFlags(withoutOpenGL);
     WindowSize shown = {width, height};
     if (opened != nullptr)
     {
         shown = FitWindowToScreen(opened, width, height);
+        SDL_SetWindowResizable(opened, SDL_TRUE);
         SetGameIcon(opened);
     }
     if (opened == nullptr || !InitPresent(opened))

@@ -24,6 +24,11 @@ void PrepareWindowVisual(void)
     ChooseWindowVisual();
 }
 
+bool ResizableFromTheStart(void)
+{
+    return true;
+}
+
 // GNOME and KDE say an X11 screen's scale in Xft.dpi.
 int ScreenWholeScale(void)
 {

@@ -13,6 +13,11 @@ void PreferReachableVideoDrivers(void) {}
 // Windows converts any window's pixels itself.
 void PrepareWindowVisual(void) {}
 
+bool ResizableFromTheStart(void)
+{
+    return false;
+}
+
 // The program is aware of each monitor's DPI (its manifest), so Windows leaves the scaling to it: 96 DPI at
 // 100%, 192 at 200%.
 int ScreenWholeScale(void)
