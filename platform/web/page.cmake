@@ -1,5 +1,6 @@
 # page.cmake: the page around the game, in the web build's folder beside the game's script, wasm and
-# packed files: the web app's manifest, icons and screenshots, and the service worker that keeps the page offline.
+# packed files: the web app's manifest, icons and screenshots, and the service worker that keeps the page
+# offline.
 #
 # The icons are drawn by tools/icon, built for this machine (not for the browser) as a project of its own.
 # The service worker is written last, from every file of the page, so a new build is a new worker with a
