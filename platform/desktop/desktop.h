@@ -2,10 +2,10 @@
 //
 // As SDL's video device keeps the data common to all its drivers apart from each driver's own, and
 // sokol_app's _sapp one record for the whole application, `desktop` holds what every desktop keeps while
-// the game runs: what was said of the display, the window and its gathered input, the presenting, the
-// audio output, a recording. What only one system or one display driver keeps sits in a record of that
-// folder's own (posix/system.cpp's ending signals, posix/display_loss.cpp's and x11/connection.cpp's
-// watches, wayland/present.cpp's buffers, windows/system.cpp's frame timer).
+// the game runs: what was said of the display, the window and its gathered input, the watch over its
+// showing, the presenting, the audio output, a recording. What only one system or one display driver keeps
+// sits in a record of that folder's own (posix/system.cpp's ending signals, posix/display_loss.cpp's and
+// x11/connection.cpp's watches, wayland/present.cpp's buffers, windows/system.cpp's frame timer).
 
 #ifndef KORVANDEL_DESKTOP_H
 #define KORVANDEL_DESKTOP_H
@@ -33,6 +33,13 @@ struct DesktopWindow
 struct DesktopDisplay
 {
     char noDisplayWarning[DISPLAY_WARNING_SIZE]; // what WarnNoDisplay said last, for ShowNoWindow's message
+};
+
+// The watch over the window manager's showing of the window (show_watch.cpp).
+struct DesktopShowWatch
+{
+    SDL_sem *shown;
+    SDL_Thread *thread;
 };
 
 // How the picture reaches the window (present.cpp).
@@ -65,6 +72,7 @@ struct Desktop
 {
     DesktopDisplay display;
     DesktopWindow window;
+    DesktopShowWatch showWatch;
     DesktopPresent present;
     DesktopAudio audio;
     GifRecording recording;
