@@ -64,7 +64,7 @@ struct ColourTable
 struct Recording
 {
     bool active;
-    char name[32];
+    char name[512]; // a numbered name, or the path a replay's GIF was asked for
     FILE *file;
     GifFileType *gif;
     int writeErrno;  // why the first failed write failed; 0 while all went well
@@ -84,6 +84,7 @@ struct Recording
     int writtenDelay;     // the delay written there
     int frames;
     int64_t markStartNs;
+    bool finishedWhole; // the last recording was finished and closed without a failure
     ColourTable table;
     uint8_t dither[3][BAYER_SIZE * BAYER_SIZE][256]; // channel, threshold, value: level times its stride
 };
@@ -456,23 +457,13 @@ const char *BeginGif(void)
     return nullptr;
 }
 
-// Claims the file, writes the GIF's header and readies the buffers; logs why not when it cannot.
-void StartRecording(void)
+// Records into the file just opened as `name`: writes the GIF's header and readies the buffers; logs why
+// not when it cannot.
+void StartRecordingInto(FILE *file, const char *name)
 {
     const PictureView view = GetPictureView();
-    if (view.pixels == nullptr)
-    {
-        return;
-    }
-    char name[sizeof recording.name];
-    int number = -1;
-    FILE *file = ClaimNumberedFile(RECORDING_FILES, name, sizeof name, &number);
-    if (file == nullptr)
-    {
-        return; // the claim said why
-    }
     recording = Recording{};
-    memcpy(recording.name, name, sizeof name);
+    snprintf(recording.name, sizeof recording.name, "%s", name);
     recording.active = true;
     recording.file = file;
     recording.width = view.width;
@@ -488,6 +479,23 @@ void StartRecording(void)
     }
     recording.markStartNs = MonotonicNs();
     TraceLog(LOG_INFO, "SYSTEM: [%s] Recording started", recording.name);
+}
+
+// Claims the next numbered file and records into it.
+void StartRecording(void)
+{
+    if (GetPictureView().pixels == nullptr)
+    {
+        return;
+    }
+    char name[sizeof recording.name];
+    int number = -1;
+    FILE *file = ClaimNumberedFile(RECORDING_FILES, name, sizeof name, &number);
+    if (file == nullptr)
+    {
+        return; // the claim said why
+    }
+    StartRecordingInto(file, name);
 }
 
 // Codes what is left, sets the last delay to run until `nowNs`, and closes the file.
@@ -523,6 +531,7 @@ void FinishRecording(int64_t nowNs)
     TraceLog(LOG_INFO, "SYSTEM: [%s] Recording finished: %d frames, %.2f s", recording.name, recording.frames,
              (double)totalCs / 100.0);
     FreeRecording();
+    recording.finishedWhole = true;
 }
 
 } // namespace
@@ -580,6 +589,39 @@ void RecordPresentedFrame(int64_t nowNs)
         AbandonRecording(WriteFailure());
     }
     ReleaseWriteSignals(&held);
+}
+
+// Records into the file at path, made or emptied.
+bool StartRecordingAs(const char *path)
+{
+    if (recording.active || GetPictureView().pixels == nullptr || strlen(path) >= sizeof recording.name)
+    {
+        return false;
+    }
+    const HeldSignals held = HoldWriteSignals();
+    FILE *file = fopen(path, "wb");
+    if (file == nullptr)
+    {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] Recording not started: %s", path, strerror(errno));
+    }
+    else
+    {
+        StartRecordingInto(file, path);
+    }
+    ReleaseWriteSignals(&held);
+    return recording.active;
+}
+
+// Finishes the running recording at `nowNs`; true if its file was written whole.
+bool FinishRecordingAt(int64_t nowNs)
+{
+    if (!recording.active)
+    {
+        return false;
+    }
+    recording.finishedWhole = false;
+    StopRecording(nowNs);
+    return recording.finishedWhole;
 }
 
 // Finishes a running recording.

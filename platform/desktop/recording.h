@@ -21,6 +21,13 @@ void RecordPresentedFrame(int64_t nowNs);
 // Finishes the recording if one runs (the window is closing).
 void StopRecording(int64_t nowNs);
 
+// Starts a recording into the file at path (made, or emptied if there is one) rather than a numbered one;
+// false, with a WARNING saying why, if it cannot. For a replay rendered with no window.
+bool StartRecordingAs(const char *path);
+
+// Finishes the recording that runs at `nowNs`: true if its file was written whole (else it is removed).
+bool FinishRecordingAt(int64_t nowNs);
+
 // Whether a recording runs.
 bool IsRecording(void);
 
