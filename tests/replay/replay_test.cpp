@@ -5,6 +5,9 @@
 #include "recorded_games.h"
 
 #include <gtest/gtest.h>
+#ifdef KORVANDEL_GIF_TEST
+#include <gif_lib.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -333,5 +336,53 @@ TEST_F(Verify, ExitsZeroOneOrTwoWithOneLine)
     EXPECT_EQ(Run(&output), 2);
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
 }
+
+#ifdef KORVANDEL_GIF_TEST
+// A known game: the player sways along y = 600 until a hazard finds it.
+PlayerInput Swaying(int frame)
+{
+    return {{std::floor(400.0f + 200.0f * std::sin(static_cast<float>(frame) / 60.0f)), 600.0f}, false};
+}
+
+TEST_F(Verify, AGifOfAReplayHoldsItsFramesAtTheGamesPace)
+{
+    PlayedGame game = PlayRecordedGame(42, -1, Swaying, 100000);
+    Write(game.bytes);
+    std::string gif = std::string(path) + ".gif";
+    std::string command =
+        std::string(KORVANDEL_PROGRAM) + " --replay " + path + " --gif " + gif + " >/dev/null";
+    ASSERT_EQ(system(command.c_str()), 0);
+
+    int error = 0;
+    GifFileType *file = DGifOpenFileName(gif.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    EXPECT_EQ(file->SWidth, 800);
+    EXPECT_EQ(file->SHeight, 800);
+    // The game and a second of its end, at 240 frames a second, in centiseconds.
+    int totalCs = 0;
+    for (int i = 0; i < file->ImageCount; i++)
+    {
+        GraphicsControlBlock control;
+        DGifSavedExtensionToGCB(file, i, &control);
+        totalCs += control.DelayTime;
+    }
+    EXPECT_EQ(totalCs, (game.finalState.frameCount + 240) * 100 / 240);
+    EXPECT_GT(file->ImageCount, game.finalState.frameCount / 6);
+    // The first frame: the player's disc where the first input put it.
+    const SavedImage &first = file->SavedImages[0];
+    ASSERT_EQ(first.ImageDesc.Width, 800);
+    const ColorMapObject *colours =
+        first.ImageDesc.ColorMap != nullptr ? first.ImageDesc.ColorMap : file->SColorMap;
+    PlayerInput start = Swaying(1);
+    int at = 600 * 800 + static_cast<int>(start.mouse.x);
+    GifColorType disc = colours->Colors[first.RasterBits[at]];
+    EXPECT_EQ(disc.Red, 0);
+    EXPECT_EQ(disc.Green, 82);
+    EXPECT_EQ(disc.Blue, 172);
+    DGifCloseFile(file, &error);
+    remove(gif.c_str());
+}
+#endif
 
 } // namespace
