@@ -53,10 +53,11 @@ PlayerInput Fractional(int frame)
     return {{400.25f + static_cast<float>(frame % 7) * 0.125f, 399.5f}, frame % 3 == 0};
 }
 
-// Far beyond the window, where float still holds every whole pixel and beyond.
+// As far beyond the window as a replay holds, then in the middle.
 PlayerInput FarAway(int frame)
 {
-    return frame < 2000 ? PlayerInput{{3.0e7f, -16777216.0f}, false} : StillInTheMiddle(frame);
+    return frame < 2000 ? PlayerInput{{REPLAY_MAX_CURSOR, -REPLAY_MAX_CURSOR}, false}
+                        : StillInTheMiddle(frame);
 }
 
 struct GameCase
@@ -259,6 +260,39 @@ TEST(ReplayFile, AClaimTheRulesDoNotReachDoesNotMatch)
     ReplayCheck check = CheckReplay(bytes.data(), bytes.size());
     EXPECT_EQ(check.status, REPLAY_OK);
     EXPECT_FALSE(check.matches);
+}
+
+// Found by fuzz_replay: a cursor billions of pixels away made the rules' whole-pixel distances overflow.
+TEST(ReplayFile, ACursorFartherThanAnyDesktopIsRefused)
+{
+    for (float far : {REPLAY_MAX_CURSOR + 1.0f, -1.0e11f, INFINITY, NAN})
+    {
+        static float farAway;
+        farAway = far;
+        PlayedGame game = PlayRecordedGame(
+            3, -1,
+            [](int) {
+                return PlayerInput{{400.0f, farAway}, false};
+            },
+            100000);
+        EXPECT_TRUE(game.bytes.empty()) << far;
+    }
+    // The same in a file: a raw cursor (token 2), then a run of it.
+    std::vector<unsigned char> bytes = QuickGame();
+    std::vector<unsigned char> inputs = {2, 0, 0, 0xC8, 0x43, 0, 0, 0x80, 0x7F}; // (400, infinity)
+    ReplayInfo info;
+    ASSERT_EQ(ReadReplayInfo(bytes.data(), bytes.size(), &info), REPLAY_OK);
+    bytes.resize(28);
+    bytes.insert(bytes.end(), inputs.begin(), inputs.end());
+    bytes.resize(bytes.size() + 8);
+    bytes[16] = 1; // one frame
+    bytes[17] = bytes[18] = bytes[19] = 0;
+    bytes[24] = static_cast<unsigned char>(inputs.size());
+    Rehash(&bytes);
+    EXPECT_EQ(CheckReplay(bytes.data(), bytes.size()).status, REPLAY_GARBLED);
+    bytes[28 + 8] = 0x46; // (400, 16384): a cursor a replay holds
+    Rehash(&bytes);
+    EXPECT_EQ(CheckReplay(bytes.data(), bytes.size()).status, REPLAY_OK);
 }
 
 TEST(ReplayFile, AGameTooLongToKeepGivesNoReplay)
