@@ -27,14 +27,15 @@ class ReplayTest(GameTest):
         self.assertIsNotNone(self.read_play_file(replay), "no replay was kept")
         self.assertEqual(self.read_play_file(os.path.join("replays", "best.rep")), self.read_play_file(replay))
 
-        check = subprocess.run([self.binary, "--verify", replay], cwd=self.folder, env=self.env,
+        game = self.command()  # the game as this build starts it (under wine for a Windows build)
+        check = subprocess.run(game + ["--verify", replay], cwd=self.folder, env=self.env,
                                capture_output=True, text=True, timeout=60)
         self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
         self.assertIn("matches the replay", check.stdout)
 
         high_score = os.path.join(self.folder, "hs.txt")
         before = (self.read_play_file("hs.txt"), os.stat(high_score).st_mtime_ns)
-        self.command = lambda: [self.binary, "--replay", replay]
+        self.command = lambda: game + ["--replay", replay]
         self.start_game(high_score=None, music=False)
         # The disc is where the game's cursor was, wherever the pointer is now, and a click starts nothing.
         self.move_mouse(100, 700)
