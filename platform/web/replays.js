@@ -36,6 +36,10 @@ var KorvandelReplays = {
       .arrayBuffer()
       .then(function (buffer) {
         const bytes = new Uint8Array(buffer);
+        if (String.fromCharCode.apply(null, bytes.subarray(0, 4)) !== "KVRP") {
+          console.warn("WARNING: REPLAY: [" + file.name + "] is no replay of the game");
+          return;
+        }
         let text = "";
         for (let i = 0; i < bytes.length; i += 8192) {
           text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));

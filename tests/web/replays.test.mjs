@@ -43,6 +43,18 @@ test("a finished game is kept as the last and the best, and each downloads as it
   assert.deepEqual(troubles(page), []);
 });
 
+test("a dropped file that is no replay only warns, and the game plays on", async () => {
+  const page = await openPage({ storage: "5", viewport: WIDE });
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array([1, 2, 3, 4, 5])], "notes.txt"));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  await waitFor(() => page.lines.some((line) => line.includes("[notes.txt] is no replay")), 5, "the warning");
+  await moveMouse(page, 400, 200);
+  await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 5, "the disc at the cursor");
+});
+
 test("a dropped replay plays by itself and leaves the best score alone", async () => {
   const page = await openPage({ storage: "5", viewport: WIDE });
   await moveMouse(page, 100, 700); // wherever the pointer is, the replay's disc is where its cursor was
