@@ -8,6 +8,8 @@
 
 #include "gameplay.h"
 
+#include "heading_math.h"
+
 #include <math.h>
 
 // Difficulty schedule.
@@ -27,6 +29,18 @@ static constexpr int FIELD_MARGIN = 50; // the field is the window and this much
 // A hazard whose centre passes beyond these has left the field; the field is square, so both axes share them.
 static constexpr float FIELD_MIN = static_cast<float>(-FIELD_MARGIN);
 static constexpr float FIELD_MAX = static_cast<float>(SCREEN_WIDTH + FIELD_MARGIN);
+
+// The span of a spawn's place along an edge: the window as it reports its size. A game replayed without a
+// window (a replay's check) is spanned by the window every game is played in, which is the game's own size.
+static int SpawnSpanX(void)
+{
+    return IsWindowReady() ? GetScreenWidth() : SCREEN_WIDTH;
+}
+
+static int SpawnSpanY(void)
+{
+    return IsWindowReady() ? GetScreenHeight() : SCREEN_HEIGHT;
+}
 
 bool UpdateGame(GameState *state, PlayerInput input)
 {
@@ -130,20 +144,20 @@ void SpawnHazard(GameState *state)
     switch (GetRandomValue(0, 3))
     {
     case 0: // top
-        hazard->x = static_cast<float>(GetRandomValue(0, GetScreenWidth()));
+        hazard->x = static_cast<float>(GetRandomValue(0, SpawnSpanX()));
         hazard->y = -hazard->radius;
         break;
     case 1: // bottom
-        hazard->x = static_cast<float>(GetRandomValue(0, GetScreenWidth()));
+        hazard->x = static_cast<float>(GetRandomValue(0, SpawnSpanX()));
         hazard->y = hazard->radius + FAR_EDGE_Y;
         break;
     case 2: // left
         hazard->x = -hazard->radius;
-        hazard->y = static_cast<float>(GetRandomValue(0, GetScreenHeight()));
+        hazard->y = static_cast<float>(GetRandomValue(0, SpawnSpanY()));
         break;
     default: // right
         hazard->x = hazard->radius + FAR_EDGE_X;
-        hazard->y = static_cast<float>(GetRandomValue(0, GetScreenHeight()));
+        hazard->y = static_cast<float>(GetRandomValue(0, SpawnSpanY()));
         break;
     }
     hazard->speed = state->hazardSpeed;
@@ -163,12 +177,12 @@ void MoveHazards(GameState *state)
         {
             continue;
         }
+        // sin and cos of the heading in double, the same on every build (heading_math.h).
+        HeadingStep step = HeadingSineCosine(hazard.heading);
         hazard.x =
-            static_cast<float>(static_cast<double>(hazard.x) +
-                               sin(static_cast<double>(hazard.heading)) * static_cast<double>(hazard.speed));
-        hazard.y =
-            static_cast<float>(static_cast<double>(hazard.y) +
-                               cos(static_cast<double>(hazard.heading)) * static_cast<double>(hazard.speed));
+            static_cast<float>(static_cast<double>(hazard.x) + step.sine * static_cast<double>(hazard.speed));
+        hazard.y = static_cast<float>(static_cast<double>(hazard.y) +
+                                      step.cosine * static_cast<double>(hazard.speed));
         // Strict limits: a centre exactly on the edge of the field is still in play.
         if (hazard.x > FIELD_MAX || hazard.x < FIELD_MIN || hazard.y > FIELD_MAX || hazard.y < FIELD_MIN)
         {

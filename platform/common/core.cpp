@@ -8,6 +8,7 @@
 // all see the same input, and a press in the first of them only.
 
 #include "backend.h"
+#include "core.h"
 #include "picture.h"
 #include "random.h"
 #include "test_seam.h"
@@ -20,6 +21,7 @@ namespace
 struct Core
 {
     bool open;
+    bool unshown; // a window of the picture only: nothing shown, no pacing, no input
     int width;
     int height;
     FrameInput pending;          // what the backend has gathered since the last publish
@@ -92,6 +94,22 @@ void InitWindow(int width, int height, const char *title)
     SeedRandomFromClock();
 }
 
+// Opens the picture of a window that is never shown (see core.h).
+bool InitUnshownWindow(int width, int height)
+{
+    if (core.open || width <= 0 || height <= 0 || !InitPicture(width, height))
+    {
+        return false;
+    }
+    ResetWindowState();
+    core.open = true;
+    core.unshown = true;
+    core.width = width;
+    core.height = height;
+    SeedRandomFromClock();
+    return true;
+}
+
 // Closes the window and releases what InitWindow acquired.
 void CloseWindow(void)
 {
@@ -99,7 +117,10 @@ void CloseWindow(void)
     {
         return;
     }
-    CloseBackendWindow();
+    if (!core.unshown)
+    {
+        CloseBackendWindow();
+    }
     FreePicture();
     ResetWindowState();
 }
@@ -111,9 +132,19 @@ bool WindowShouldClose(void)
     {
         return true;
     }
+    if (core.unshown)
+    {
+        return false; // nothing there to close
+    }
     // Nothing in the frame loop may advance while minimised, so the backend blocks rather than spins.
     WaitWhileMinimised(&core.pending);
     return core.pending.closeRequested;
+}
+
+// True while the window is open.
+bool IsWindowReady(void)
+{
+    return core.open;
 }
 
 // The window's width as given to InitWindow.
@@ -161,6 +192,10 @@ void EndDrawing(void)
     for (bool &pressed : core.pressed)
     {
         pressed = false; // a press is seen by one frame only
+    }
+    if (core.unshown)
+    {
+        return;
     }
     if (--core.framesLeft > 0)
     {

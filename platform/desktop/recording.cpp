@@ -421,23 +421,13 @@ const char *BeginGif(void)
     return nullptr;
 }
 
-// Claims the file, writes the GIF's header and readies the buffers; logs why not when it cannot.
-void StartRecording(void)
+// Records into the file just opened as `name`: writes the GIF's header and readies the buffers; logs why
+// not when it cannot.
+void StartRecordingInto(FILE *file, const char *name)
 {
     const PictureView view = GetPictureView();
-    if (view.pixels == nullptr)
-    {
-        return;
-    }
-    char name[sizeof desktop.recording.name];
-    int number = -1;
-    FILE *file = ClaimNumberedFile(RECORDING_FILES, name, sizeof name, &number);
-    if (file == nullptr)
-    {
-        return; // the claim said why
-    }
     desktop.recording = GifRecording{};
-    memcpy(desktop.recording.name, name, sizeof name);
+    snprintf(desktop.recording.name, sizeof desktop.recording.name, "%s", name);
     desktop.recording.active = true;
     desktop.recording.file = file;
     desktop.recording.width = view.width;
@@ -453,6 +443,23 @@ void StartRecording(void)
     }
     desktop.recording.markStartNs = MonotonicNs();
     TraceLog(LOG_INFO, "SYSTEM: [%s] Recording started", desktop.recording.name);
+}
+
+// Claims the next numbered file and records into it.
+void StartRecording(void)
+{
+    if (GetPictureView().pixels == nullptr)
+    {
+        return;
+    }
+    char name[sizeof desktop.recording.name];
+    int number = -1;
+    FILE *file = ClaimNumberedFile(RECORDING_FILES, name, sizeof name, &number);
+    if (file == nullptr)
+    {
+        return; // the claim said why
+    }
+    StartRecordingInto(file, name);
 }
 
 // Codes what is left, sets the last delay to run until `nowNs`, and closes the file.
@@ -491,6 +498,7 @@ void FinishRecording(int64_t nowNs)
     TraceLog(LOG_INFO, "SYSTEM: [%s] Recording finished: %d frames, %.2f s", desktop.recording.name,
              desktop.recording.frames, (double)totalCs / 100.0);
     FreeRecording();
+    desktop.recording.finishedWhole = true;
 }
 
 } // namespace
@@ -548,6 +556,40 @@ void RecordPresentedFrame(int64_t nowNs)
         AbandonRecording(WriteFailure());
     }
     ReleaseWriteSignals(&held);
+}
+
+// Records into the file at path, made or emptied.
+bool StartRecordingAs(const char *path)
+{
+    if (desktop.recording.active || GetPictureView().pixels == nullptr ||
+        strlen(path) >= sizeof desktop.recording.name)
+    {
+        return false;
+    }
+    const HeldSignals held = HoldWriteSignals();
+    FILE *file = fopen(path, "wb");
+    if (file == nullptr)
+    {
+        TraceLog(LOG_WARNING, "SYSTEM: [%s] Recording not started: %s", path, strerror(errno));
+    }
+    else
+    {
+        StartRecordingInto(file, path);
+    }
+    ReleaseWriteSignals(&held);
+    return desktop.recording.active;
+}
+
+// Finishes the recording that runs at `nowNs`; true if its file was written whole.
+bool FinishRecordingAt(int64_t nowNs)
+{
+    if (!desktop.recording.active)
+    {
+        return false;
+    }
+    desktop.recording.finishedWhole = false;
+    StopRecording(nowNs);
+    return desktop.recording.finishedWhole;
 }
 
 // Finishes a running recording.

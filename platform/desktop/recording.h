@@ -31,7 +31,7 @@ struct ColourTable
 struct GifRecording
 {
     bool active;
-    char name[32];
+    char name[512]; // a numbered name, or the path a replay's GIF was asked for
     FILE *file;
     GifFileType *gif;
     int writeErrno;  // why the first failed write failed; 0 while all went well
@@ -51,6 +51,7 @@ struct GifRecording
     int writtenDelay;     // the delay written there
     int frames;
     int64_t markStartNs;
+    bool finishedWhole; // the last recording was finished and closed without a failure
     ColourTable table;
     uint8_t dither[3][BAYER_SIZE * BAYER_SIZE][256]; // channel, threshold, value: level times its stride
 };
@@ -67,6 +68,13 @@ void RecordPresentedFrame(int64_t nowNs);
 
 // Finishes the recording if one runs (the window is closing).
 void StopRecording(int64_t nowNs);
+
+// Starts a recording into the file at path (made, or emptied if there is one) rather than a numbered one;
+// false, with a WARNING saying why, if it cannot. For a replay rendered with no window.
+bool StartRecordingAs(const char *path);
+
+// Finishes the recording that runs at `nowNs`: true if its file was written whole (else it is removed).
+bool FinishRecordingAt(int64_t nowNs);
 
 // Whether a recording runs.
 bool IsRecording(void);

@@ -161,6 +161,9 @@ void CloseWindow(void);
 // True when no window is open.
 bool WindowShouldClose(void);
 
+// True between a successful InitWindow and CloseWindow.
+bool IsWindowReady(void);
+
 // The window's size in pixels, as given to InitWindow, whatever size the window itself has (a short
 // screen's, a high-density screen's, full screen, a tile): the picture keeps this size and is shown at its
 // place in the window (see InitWindow).
@@ -243,6 +246,10 @@ bool IsMouseButtonPressed(int button);
 
 // A uniformly distributed integer from min to max, both included (min and max may come in either order).
 int GetRandomValue(int min, int max);
+
+// Restarts GetRandomValue's generator from `seed`: the same seed gives the same values in the same order
+// again, on every build of the layer (the generator is the layer's own, not the C library's).
+void SetRandomSeed(unsigned int seed);
 
 //----------------------------------------------------------------------------------------------------------
 // Audio
