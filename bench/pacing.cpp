@@ -34,7 +34,7 @@
 #include "recording.h"
 #endif
 
-int KorvandelMain(void);
+int KorvandelMain(int argc, char **argv);
 
 extern "C"
 {
@@ -297,7 +297,7 @@ int main(int argc, char **argv)
     {
         return 1;
     }
-    int status = KorvandelMain();
+    int status = KorvandelMain(0, nullptr);
     fflush(stdout);
     dup2(savedStdout, STDOUT_FILENO);
     close(savedStdout);

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <unistd.h>
 
-int KorvandelMain(void);
+int KorvandelMain(int argc, char **argv);
 
 extern "C"
 {
@@ -45,5 +45,5 @@ void __wrap_EndDrawing(void)
 
 int main(void)
 {
-    return KorvandelMain();
+    return KorvandelMain(0, nullptr);
 }

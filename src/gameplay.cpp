@@ -28,6 +28,18 @@ static constexpr int FIELD_MARGIN = 50; // the field is the window and this much
 static constexpr float FIELD_MIN = static_cast<float>(-FIELD_MARGIN);
 static constexpr float FIELD_MAX = static_cast<float>(SCREEN_WIDTH + FIELD_MARGIN);
 
+// The span of a spawn's place along an edge: the window as it reports its size. A game replayed without a
+// window (a replay's check) is spanned by the window every game is played in, which is the game's own size.
+static int SpawnSpanX(void)
+{
+    return IsWindowReady() ? GetScreenWidth() : SCREEN_WIDTH;
+}
+
+static int SpawnSpanY(void)
+{
+    return IsWindowReady() ? GetScreenHeight() : SCREEN_HEIGHT;
+}
+
 bool UpdateGame(GameState *state, PlayerInput input)
 {
     if (state->playState == Playing)
@@ -131,20 +143,20 @@ void SpawnHazard(GameState *state)
     switch (GetRandomValue(0, 3))
     {
     case 0: // top
-        hazard->x = static_cast<float>(GetRandomValue(0, GetScreenWidth()));
+        hazard->x = static_cast<float>(GetRandomValue(0, SpawnSpanX()));
         hazard->y = -hazard->radius;
         break;
     case 1: // bottom
-        hazard->x = static_cast<float>(GetRandomValue(0, GetScreenWidth()));
+        hazard->x = static_cast<float>(GetRandomValue(0, SpawnSpanX()));
         hazard->y = hazard->radius + FAR_EDGE_Y;
         break;
     case 2: // left
         hazard->x = -hazard->radius;
-        hazard->y = static_cast<float>(GetRandomValue(0, GetScreenHeight()));
+        hazard->y = static_cast<float>(GetRandomValue(0, SpawnSpanY()));
         break;
     default: // right
         hazard->x = hazard->radius + FAR_EDGE_X;
-        hazard->y = static_cast<float>(GetRandomValue(0, GetScreenHeight()));
+        hazard->y = static_cast<float>(GetRandomValue(0, SpawnSpanY()));
         break;
     }
     hazard->speed = state->hazardSpeed;

@@ -111,6 +111,12 @@ bool WindowShouldClose(void)
     return core.pending.closeRequested;
 }
 
+// True while the window is open.
+bool IsWindowReady(void)
+{
+    return core.open;
+}
+
 // The window's width as given to InitWindow.
 int GetScreenWidth(void)
 {

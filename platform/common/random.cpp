@@ -29,6 +29,11 @@ void SeedRandom(uint64_t seed)
     randomState = seed;
 }
 
+void SetRandomSeed(unsigned int seed)
+{
+    SeedRandom(seed);
+}
+
 // The wall clock to the nanosecond (as far as the system keeps it), so two runs started in the same second
 // still differ. POSIX's clock_gettime: Linux, emscripten and mingw-w64 (whose C runtime, msvcrt, has no
 // timespec_get) all have it, with nothing more to load than the C library.

@@ -151,6 +151,9 @@ void CloseWindow(void);
 // True when no window is open.
 bool WindowShouldClose(void);
 
+// True between a successful InitWindow and CloseWindow.
+bool IsWindowReady(void);
+
 // The window's size in pixels, as given to InitWindow, also where the window is smaller on a short screen.
 // A window resized from outside anyway (by a window manager that ignores its fixed size) keeps these: the
 // picture stays this size at the window's top-left, cut off by a smaller window, black beyond it in a
@@ -231,6 +234,10 @@ bool IsMouseButtonPressed(int button);
 
 // A uniformly distributed integer from min to max, both included (min and max may come in either order).
 int GetRandomValue(int min, int max);
+
+// Restarts GetRandomValue's generator from `seed`: the same seed gives the same values in the same order
+// again, on every build of the layer (the generator is the layer's own, not the C library's).
+void SetRandomSeed(unsigned int seed);
 
 //----------------------------------------------------------------------------------------------------------
 // Audio

@@ -97,6 +97,12 @@ bool WindowShouldClose(void)
     return false;
 }
 
+// Not recorded: the rules ask it on every spawn, and the tests of the picture count what they draw.
+bool IsWindowReady(void)
+{
+    return true;
+}
+
 int GetScreenWidth(void)
 {
     Record("GetScreenWidth");
@@ -178,6 +184,16 @@ bool IsMouseButtonPressed(int button)
 int GetRandomValue(int min, int max)
 {
     Record("GetRandomValue", {static_cast<double>(min), static_cast<double>(max)});
+    if (min == 0 && max == STAND_IN_SEED_DRAW_MAX)
+    {
+        if (script.seedValues.empty())
+        {
+            return 0;
+        }
+        int value = script.seedValues.front();
+        script.seedValues.pop_front();
+        return value;
+    }
     if (script.randomValues.empty())
     {
         ADD_FAILURE() << "GetRandomValue(" << min << ", " << max << ") called with no scripted value left";
@@ -186,6 +202,11 @@ int GetRandomValue(int min, int max)
     int value = script.randomValues.front();
     script.randomValues.pop_front();
     return value;
+}
+
+void SetRandomSeed(unsigned int seed)
+{
+    Record("SetRandomSeed", {static_cast<double>(seed)});
 }
 
 void InitAudioDevice(void)

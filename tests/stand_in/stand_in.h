@@ -22,10 +22,16 @@ struct StandInCall
     std::string text;            // a text or file name argument, if any
 };
 
+// The range a game's seed is drawn from, in halves (src/game_seed.cpp).
+static constexpr int STAND_IN_SEED_DRAW_MAX = 0xFFFF;
+
 struct StandInScript
 {
     int framesBeforeClose = 0;    // WindowShouldClose answers false this many times, then true
     std::deque<int> randomValues; // handed out by GetRandomValue in order
+    // GetRandomValue(0, STAND_IN_SEED_DRAW_MAX), the draws of a game's seed at its click, answer from here
+    // instead (0 once it runs out), so a script of the hazards' values need not count the seeds.
+    std::deque<int> seedValues;
     Vector2 mouse = {0.0f, 0.0f}; // what GetMousePosition returns
     bool leftPressed = false;     // what IsMouseButtonPressed(MOUSE_BUTTON_LEFT) returns
     // Runs inside EndDrawing with the number of frames ended so far, where the platform would gather input.

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-int KorvandelMain(void); // the game's main, renamed for the tests
+int KorvandelMain(int argc, char **argv); // the game's main, renamed for the tests
 
 class FrameLoop : public InScratchFolder
 {
@@ -16,7 +16,7 @@ class FrameLoop : public InScratchFolder
     int Run(const StandInScript &script)
     {
         StandInReset(script);
-        return KorvandelMain();
+        return KorvandelMain(0, nullptr);
     }
 
     // The calls of each frame: frame 1 runs from the first WindowShouldClose to the first EndDrawing.
