@@ -10,9 +10,20 @@
 #include "tickets.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
+
+// The rules draw from the one random generator of the process (as the game does), so two checks at once
+// would draw each other's numbers: they take turns. A server checks on one core; more cores are more
+// server processes.
+ReplayCheck CheckOneAtATime(const unsigned char *bytes, size_t size)
+{
+    static std::mutex rules;
+    std::lock_guard<std::mutex> turn(rules);
+    return CheckReplay(bytes, size);
+}
 
 constexpr int64_t FRAMES_PER_SECOND = 240; // the game's fixed pace
 
@@ -79,7 +90,7 @@ ApiResponse Board::SubmitGame(const ApiRequest &request)
         return Refuse(403, "the game arrived sooner than it could have been played (" + Seconds(elapsedMs) +
                                " for " + Seconds(playedMs) + " of play)");
 
-    const ReplayCheck check = CheckReplay(bytes, request.body.size());
+    const ReplayCheck check = CheckOneAtATime(bytes, request.body.size());
     if (check.status != REPLAY_OK)
         return Refuse(400, std::string("the replay cannot be replayed: ") + ReplayStatusText(check.status));
     if (!check.matches)

@@ -13,7 +13,6 @@ namespace
 {
 
 constexpr int64_t START_MS = 1800000000000; // an afternoon in 2027
-constexpr int64_t FRAME_MS_PER_240 = 1000;
 
 class BoardTest : public InScratchFolder
 {
@@ -63,7 +62,7 @@ class BoardTest : public InScratchFolder
     // The game's own length of real time after its start.
     void PlayFor(const MadeReplay &replay)
     {
-        now += (int64_t)replay.frames * FRAME_MS_PER_240 / 240;
+        now += (int64_t)replay.frames * 1000 / 240;
     }
 
     ApiResponse Submit(const MadeReplay &replay, const std::string &name = "Ann")
@@ -314,11 +313,38 @@ TEST_F(BoardTest, ABurstFromOneAddressIsCutToItsRate)
 
 TEST_F(BoardTest, TheBoardIsBestFirstAndTheLimitIsChecked)
 {
-    for (float extra : {0.0f, 0.0f})
-        ASSERT_EQ(Submit(PlayedGame(extra), "first").status, 201);
-    const ApiResponse top = Call("GET", "/api/board", "", {{"limit", "1"}});
-    EXPECT_NE(top.body.find("\"id\":1"), std::string::npos) << "a tie goes to the earlier game: " << top.body;
-    EXPECT_EQ(top.body.find("\"id\":2"), std::string::npos) << top.body;
+    // Games of several scores, some tied; each answer's rank is its place on the board.
+    std::map<int64_t, int64_t> rankOfId;
+    for (int i = 0; i < 8; ++i)
+    {
+        const ApiResponse accepted = Submit(PlayedGame(), "player" + std::to_string(i));
+        ASSERT_EQ(accepted.status, 201) << accepted.body;
+        std::smatch match;
+        ASSERT_TRUE(
+            std::regex_search(accepted.body, match, std::regex("\"id\":([0-9]+).*\"rank\":([0-9]+)")));
+        rankOfId[std::stoll(match[1])] = std::stoll(match[2]);
+    }
+    std::vector<GameRecord> games;
+    ASSERT_EQ(store->TopGames(100, &games), StoreOutcome::Done);
+    ASSERT_EQ(games.size(), 8u);
+    for (size_t i = 1; i < games.size(); ++i)
+    {
+        const bool ordered = games[i - 1].score > games[i].score ||
+                             (games[i - 1].score == games[i].score && games[i - 1].id < games[i].id);
+        EXPECT_TRUE(ordered) << "place " << i << ": better score first, a tie to the earlier game";
+    }
+    // The last game's rank is its place now: no game came after it.
+    const int64_t lastId = rankOfId.rbegin()->first;
+    for (size_t i = 0; i < games.size(); ++i)
+    {
+        if (games[i].id == lastId)
+        {
+            EXPECT_EQ(rankOfId[lastId], (int64_t)i + 1);
+        }
+    }
+    const ApiResponse one = Call("GET", "/api/board", "", {{"limit", "1"}});
+    EXPECT_NE(one.body.find("\"id\":" + std::to_string(games[0].id) + ","), std::string::npos) << one.body;
+    EXPECT_EQ(one.body.find("\"rank\":2"), std::string::npos) << one.body;
     for (const char *limit : {"0", "-1", "abc", "1001", "99999999999999999999", ""})
         EXPECT_EQ(Call("GET", "/api/board", "", {{"limit", limit}}).status, 400) << limit;
     EXPECT_EQ(Call("GET", "/api/games/99/replay").status, 404);
