@@ -54,7 +54,8 @@ def seed_games(store, database, postgres, count):
     if postgres:
         postgres.psql("INSERT INTO games (ticket, name, score, frames, played_ms, replay) "
                       "SELECT 'seeded' || g, 'player ' || g, floor(random() * 5000), 240, 1800000000000, "
-                      "'\\x00'::bytea FROM generate_series(1, %d) AS g; ANALYZE games;" % count)
+                      "'\\x00'::bytea FROM generate_series(1, %d) AS g" % count)
+        postgres.psql("VACUUM ANALYZE games")  # what autovacuum does for a table that grew
         return
     import sqlite3
     with sqlite3.connect(database) as db:
@@ -143,9 +144,10 @@ def bench_store(store, build, mode, scratch):
         print("board_load %s: %d games on the board (seeded in %.1f s)" % (store, rows, time.monotonic() - start))
         url = "http://127.0.0.1:%d" % server.port
         wrk(url + "/api/board?limit=10", 1, 64, 4)  # a warm-up: the server's threads and the page cache
-        rate, p99, _ = wrk(url + "/api/board?limit=10", seconds, 64, 4)
-        print("board_load %s: GET /api/board?limit=10: %.0f requests/s, p99 %.2f ms (wrk, 4 threads, 64 connections)"
-              % (store, rate, p99))
+        for connections in (16, 64):
+            rate, p99, _ = wrk(url + "/api/board?limit=10", seconds, connections, 4)
+            print("board_load %s: GET /api/board?limit=10: %.0f requests/s, p99 %.2f ms (wrk, 4 threads, "
+                  "%d connections)" % (store, rate, p99, connections))
         uses_index, took, rank_took, plan = top_ten_plan_and_time(database, postgres)
         print("board_load %s: top 10 of %d games: %.3f ms in the database, %s (plan: %s)"
               % (store, rows, took, "by the index, no scan" if uses_index else "NOT BY THE INDEX", plan))
