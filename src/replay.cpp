@@ -187,7 +187,7 @@ static bool ReadWholeCoordinate(ReplayReader *reader, float latest, float *value
         return false;
     }
     int64_t next = static_cast<int64_t>(latest) + UnZigZag(coded);
-    if (next > static_cast<int64_t>(MAX_WHOLE_CURSOR) || next < -static_cast<int64_t>(MAX_WHOLE_CURSOR))
+    if (next > static_cast<int64_t>(REPLAY_MAX_CURSOR) || next < -static_cast<int64_t>(REPLAY_MAX_CURSOR))
     {
         return false;
     }
@@ -239,6 +239,10 @@ ReplayStatus NextReplayInput(ReplayReader *reader, PlayerInput *input)
                 return REPLAY_GARBLED;
             }
             next.mouse = Vector2{BitsFloat(x), BitsFloat(y)};
+            if (!IsReplayCoordinate(next.mouse.x) || !IsReplayCoordinate(next.mouse.y))
+            {
+                return REPLAY_GARBLED;
+            }
             reader->repeatsLeft = 1;
             break;
         }

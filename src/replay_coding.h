@@ -92,6 +92,12 @@ inline bool IsWholeCoordinate(float value)
     return value == truncf(value) && fabsf(value) <= MAX_WHOLE_CURSOR && !(value == 0.0f && signbit(value));
 }
 
+// A cursor coordinate a replay can hold: a number no farther than REPLAY_MAX_CURSOR from the corner.
+inline bool IsReplayCoordinate(float value)
+{
+    return fabsf(value) <= REPLAY_MAX_CURSOR; // false for not-a-number too
+}
+
 inline uint32_t ZigZag(int32_t value)
 {
     return (static_cast<uint32_t>(value) << 1) ^ static_cast<uint32_t>(value >> 31);

@@ -8,6 +8,10 @@
 
 #include <stdio.h>
 
+#ifdef KORVANDEL_GIF_RENDER
+#include "gif_render.h"
+#endif
+
 static constexpr int REPLAY_FPS = 240;             // the game's own pace
 static constexpr int GIF_HOLD_FRAMES = REPLAY_FPS; // the waiting screen after the game, in a GIF
 static const char MUSIC_FILE[] = "goodmusic.mp3";
@@ -148,8 +152,37 @@ int RenderReplayGif(const char *path, const char *gifPath)
     {
         return VERIFY_NOT_A_REPLAY;
     }
-    (void)gifPath;
-    (void)GIF_HOLD_FRAMES;
-    printf("%s: GIF rendering is not in this build\n", gifPath);
+#ifdef KORVANDEL_GIF_RENDER
+    if (!BeginGifRender(gifPath, SCREEN_WIDTH, SCREEN_HEIGHT))
+    {
+        return 1;
+    }
+    GameState state = {};
+    StartReplayedGame(&state, &reader.info); // after the window, which seeds the generator from the clock
+    // The game, then a second of the screen it ended on.
+    int64_t frame = 0;
+    int64_t holdUntil = -1;
+    while (holdUntil < 0 || frame < holdUntil)
+    {
+        ReplayFrame(&state, &reader);
+        DrawFrame(&state);
+        RenderGifFrame(frame, REPLAY_FPS);
+        frame += 1;
+        if (holdUntil < 0 && state.playState != Playing)
+        {
+            holdUntil = frame + GIF_HOLD_FRAMES;
+        }
+    }
+    if (!EndGifRender(frame, REPLAY_FPS))
+    {
+        return 1;
+    }
+    printf("%s: %lld frames of the game drawn\n", gifPath, static_cast<long long>(frame));
+    fflush(stdout);
+    return 0;
+#else
+    printf("%s: this build of the game cannot render a GIF without a window\n", gifPath);
+    fflush(stdout);
     return 1;
+#endif
 }

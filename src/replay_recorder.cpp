@@ -87,7 +87,8 @@ void RecordReplayFrame(ReplayRecorder *recorder, PlayerInput input)
     {
         return;
     }
-    if (recorder->frames >= REPLAY_MAX_FRAMES)
+    if (recorder->frames >= REPLAY_MAX_FRAMES || !IsReplayCoordinate(input.mouse.x) ||
+        !IsReplayCoordinate(input.mouse.y))
     {
         recorder->overflowed = true;
         return;

@@ -1,11 +1,11 @@
 // replay_store.cpp: writing each finished game's replay into the replays folder, and reading one back.
 //
-// The file operations are the high score's own (score_file/): a new file made so it can be no existing
-// file or link, flushed, then put in place in one step; reads that never wait on a FIFO or a device.
+// The file operations are the system library's (os/files.h): a whole file written to a new name beside its
+// place, flushed, then renamed into place, never through a link; reads that never wait on a FIFO.
 
 #include "replay_store.h"
 
-#include "score_file/score_file.h"
+#include "os/files.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -23,37 +23,10 @@ void RingReplayName(char *name, size_t nameSize, int slot)
 
 long ReadReplayFile(const char *path, unsigned char *buffer, size_t capacity, bool *tooLarge)
 {
-    *tooLarge = false;
-    ScoreFile file;
-    if (OpenScoreFile(path, false, &file).outcome != SCORE_FILE_DONE)
-    {
-        return -1;
-    }
-    size_t total = 0;
-    for (;;)
-    {
-        unsigned char block[4096];
-        size_t got = 0;
-        if (ReadScoreFile(file, block, sizeof block, &got).outcome != SCORE_FILE_DONE)
-        {
-            CloseScoreFile(file);
-            return -1;
-        }
-        if (got == 0)
-        {
-            break;
-        }
-        if (got > capacity - total)
-        {
-            *tooLarge = true;
-            CloseScoreFile(file);
-            return -1;
-        }
-        memcpy(buffer + total, block, got);
-        total += got;
-    }
-    CloseScoreFile(file);
-    return static_cast<long>(total);
+    size_t length = 0;
+    OsFileResult read = ReadWholeFile(path, buffer, capacity, &length);
+    *tooLarge = read.outcome == OS_FILE_TOO_LARGE;
+    return read.outcome == OS_FILE_DONE ? static_cast<long>(length) : -1;
 }
 
 // The replays folder, made if missing; false if it cannot be, or something other than a folder of its own
@@ -126,18 +99,11 @@ static void ScanReplays(ReplayStore *store, unsigned char *scratch)
 // Writes bytes whole into place at name; false (and a warning) if it cannot.
 static bool WriteReplayFile(const char *name, const unsigned char *bytes, size_t size)
 {
-    char newName[256];
-    ScoreFile none = {-1};
-    ScoreFileResult written =
-        WriteNewScoreFile(name, none, reinterpret_cast<const char *>(bytes), size, newName, sizeof newName);
-    if (written.outcome == SCORE_FILE_DONE)
-    {
-        written = ReplaceScoreFile(newName, name);
-    }
-    if (written.outcome != SCORE_FILE_DONE)
+    OsFileResult written = WriteWholeFile(name, bytes, size);
+    if (written.outcome != OS_FILE_DONE)
     {
         TraceLog(LOG_WARNING, "REPLAY: [%s] The game's replay could not be kept: %s", name,
-                 ScoreFileErrorText(written.systemError));
+                 OsErrorText(written.systemError));
         return false;
     }
     return true;

@@ -20,6 +20,7 @@ namespace
 struct Core
 {
     bool open;
+    bool unshown; // a window of the picture only: nothing shown, no pacing, no input
     int width;
     int height;
     FrameInput pending;          // what the backend has gathered since the last publish
@@ -87,6 +88,22 @@ void InitWindow(int width, int height, const char *title)
     SeedRandomFromClock();
 }
 
+// Opens the picture of a window that is never shown (see core.h).
+bool InitUnshownWindow(int width, int height)
+{
+    if (core.open || width <= 0 || height <= 0 || !InitPicture(width, height))
+    {
+        return false;
+    }
+    ResetWindowState();
+    core.open = true;
+    core.unshown = true;
+    core.width = width;
+    core.height = height;
+    SeedRandomFromClock();
+    return true;
+}
+
 // Closes the window and releases what InitWindow acquired.
 void CloseWindow(void)
 {
@@ -94,7 +111,10 @@ void CloseWindow(void)
     {
         return;
     }
-    CloseBackendWindow();
+    if (!core.unshown)
+    {
+        CloseBackendWindow();
+    }
     FreePicture();
     ResetWindowState();
 }
@@ -105,6 +125,10 @@ bool WindowShouldClose(void)
     if (!core.open)
     {
         return true;
+    }
+    if (core.unshown)
+    {
+        return false; // nothing there to close
     }
     // Nothing in the frame loop may advance while minimised, so the backend blocks rather than spins.
     WaitWhileMinimised(&core.pending);
@@ -166,6 +190,10 @@ void EndDrawing(void)
     for (bool &pressed : core.pressed)
     {
         pressed = false; // a press is seen by one frame only
+    }
+    if (core.unshown)
+    {
+        return;
     }
     if (--core.framesLeft > 0)
     {
