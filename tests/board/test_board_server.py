@@ -39,10 +39,11 @@ class BoardServerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
+        status = cls.server.stop()
         if cls.postgres:
             cls.postgres.stop()
         harness.remove_scratch(cls.scratch)
+        assert status == 0, "korvandel-board ended with status %r on SIGTERM" % status
 
     def setUp(self):
         self.client = harness.Client(self.server.port)
@@ -153,7 +154,7 @@ class BoardServerTest(unittest.TestCase):
             self.assertEqual(games.count(429), 14, games)
             client.close()
         finally:
-            server.stop()
+            self.assertEqual(server.stop(), 0)
 
     def test_the_game_page_is_served_beside_the_board(self):
         page = os.path.join(self.scratch, "page")
@@ -171,7 +172,7 @@ class BoardServerTest(unittest.TestCase):
             self.assertEqual(client.request("GET", "/../board.sqlite")[0], 404)
             client.close()
         finally:
-            server.stop()
+            self.assertEqual(server.stop(), 0)
 
     def load(self, port, stop, answered, errors):
         """One client's games until `stop` or LOAD_GAMES; each 201 recorded as (id, ticket, name)."""
@@ -233,7 +234,7 @@ class BoardServerTest(unittest.TestCase):
         try:
             answered, before = self.run_load(kill_and_restart, lambda: server.port)
         finally:
-            servers[0].stop()
+            self.assertEqual(servers[0].stop(), 0)
         print("kill -9 under load (%s): %d games answered 201 before the kill, %d in all; all stored once"
               % (STORE, before, len(answered)), file=sys.stderr)
         self.assertGreater(before, 0)
