@@ -305,6 +305,15 @@ TEST_F(BoardTest, ABurstFromOneAddressIsCutToItsRate)
     EXPECT_EQ(Call("POST", "/api/tickets", "", {}, "10.0.0.9").status, 201)
         << "a minute later it may ask again";
 
+    // An IPv6 machine may take any address of its /64: the network is counted, not each address.
+    int fromOneNetwork = 0;
+    for (int i = 0; i < 20; ++i)
+        fromOneNetwork +=
+            Call("POST", "/api/tickets", "", {}, "2001:db8:1:2::" + std::to_string(i + 1)).status == 201;
+    EXPECT_EQ(fromOneNetwork, (int)settings.ticketBurst);
+    EXPECT_EQ(Call("POST", "/api/tickets", "", {}, "2001:db8:1:3::1").status, 201)
+        << "the next /64 is another";
+
     int gamesRefused = 0;
     for (int i = 0; i < 20; ++i)
         gamesRefused += Call("POST", "/api/games", "x", {{"name", "Ann"}}, "10.0.0.11").status == 429;
