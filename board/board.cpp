@@ -15,6 +15,7 @@ namespace
 constexpr uint64_t FORGET_EVERY_TICKETS = 1000;
 constexpr int DEFAULT_BOARD_LIMIT = 10;
 
+// "/api/games/7/replay" as {"api", "games", "7", "replay"}; "/" as {""}.
 std::vector<std::string> SplitPath(const std::string &path)
 {
     std::vector<std::string> parts;
@@ -199,8 +200,7 @@ ApiResponse Board::TopGames(const ApiRequest &request)
                 ",\"date\":" + JsonString(UtcDate(game.playedMs)) + ",\"id\":" + std::to_string(game.id) +
                 ",\"replay\":" + JsonString("/api/games/" + std::to_string(game.id) + "/replay") + "}";
     }
-    ApiResponse response = Json(200, body + "]}\n");
-    return response;
+    return Json(200, body + "]}\n");
 }
 
 ApiResponse Board::Replay(const std::string &id)
