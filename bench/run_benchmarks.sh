@@ -48,13 +48,13 @@ else
     seconds=""
 fi
 if [ "$smoke" -eq 1 ]; then
-    logic_args=(--benchmark_min_time=0.01$seconds)
+    logic_args=("--benchmark_min_time=0.01$seconds")
     frames=240
     pacing_args=(--frames "$frames")
     startup_runs=2
     latency_args=(--jumps 10)
 else
-    logic_args=(--benchmark_min_time=0.5$seconds --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+    logic_args=("--benchmark_min_time=0.5$seconds" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
     startup_runs=10
