@@ -7,6 +7,7 @@ usage: test_board_server.py KORVANDEL_BOARD BOARD_MAKE_REPLAY sqlite|postgresql"
 import os
 import socket
 import sqlite3
+import subprocess
 import sys
 import threading
 import time
@@ -155,6 +156,16 @@ class BoardServerTest(unittest.TestCase):
             client.close()
         finally:
             self.assertEqual(server.stop(), 0)
+
+    def test_a_database_it_cannot_reach_is_said_at_start(self):
+        nowhere = os.path.join(self.scratch, "no-such-socket-folder")
+        where = ("postgresql:///board?host=%s" % urllib.parse.quote(nowhere, safe="") if STORE == "postgresql"
+                 else os.path.join(nowhere, "board.sqlite"))
+        result = subprocess.run([SERVER, "--listen", "127.0.0.1:%d" % harness.free_port(), "--database", where],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertRegex(result.stderr, r"^korvandel-board: cannot (connect to PostgreSQL|open the SQLite database)")
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
 
     def test_the_game_page_is_served_beside_the_board(self):
         page = os.path.join(self.scratch, "page")
