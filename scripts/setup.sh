@@ -7,6 +7,8 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
+# The world board's server (board/): its HTTP library, its two databases' clients, ICU for players' names.
+build_packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
@@ -22,6 +24,8 @@ test_packages+=(sway grim wtype)
 test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
 # The fuzz targets: clang with libFuzzer and its sanitizers (the runtime package of the release's clang).
 test_packages+=(clang libclang-rt-dev)
+# The board's tests and benchmarks: a PostgreSQL of their own, and wrk for the load.
+test_packages+=(postgresql wrk)
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
 # The Windows builds (scripts/windows.sh): the cross compilers, dpkg-source for the libraries' Debian
