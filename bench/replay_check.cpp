@@ -24,8 +24,8 @@ static PlayerInput MovingHand(int frame)
     {
         return PlayerInput{{400.0f, 400.0f}, false};
     }
-    float x = floorf(-2000.0f + 300.0f * sinf(static_cast<float>(frame) / 40.0f));
-    float y = floorf(-2000.0f + 200.0f * cosf(static_cast<float>(frame) / 55.0f));
+    float x = floorf(-1500.0f + 300.0f * sinf(static_cast<float>(frame) / 40.0f));
+    float y = floorf(-1500.0f + 200.0f * cosf(static_cast<float>(frame) / 55.0f));
     return PlayerInput{{x, y}, frame % 97 == 0};
 }
 

@@ -8,6 +8,8 @@
 
 #include "gameplay.h"
 
+#include "heading_math.h"
+
 #include <math.h>
 
 // Difficulty schedule.
@@ -176,12 +178,12 @@ void MoveHazards(GameState *state)
         {
             continue;
         }
+        // sin and cos of the heading in double, the same on every build (heading_math.h).
+        HeadingStep step = HeadingSineCosine(hazard.heading);
         hazard.x =
-            static_cast<float>(static_cast<double>(hazard.x) +
-                               sin(static_cast<double>(hazard.heading)) * static_cast<double>(hazard.speed));
-        hazard.y =
-            static_cast<float>(static_cast<double>(hazard.y) +
-                               cos(static_cast<double>(hazard.heading)) * static_cast<double>(hazard.speed));
+            static_cast<float>(static_cast<double>(hazard.x) + step.sine * static_cast<double>(hazard.speed));
+        hazard.y = static_cast<float>(static_cast<double>(hazard.y) +
+                                      step.cosine * static_cast<double>(hazard.speed));
         // Strict limits: a centre exactly on the edge of the field is still in play.
         if (hazard.x > FIELD_MAX || hazard.x < FIELD_MIN || hazard.y > FIELD_MAX || hazard.y < FIELD_MIN)
         {

@@ -24,10 +24,11 @@ static constexpr size_t REPLAY_TICKET_MAX = 64;      // a board ticket: 1 to 64 
 static constexpr uint16_t REPLAY_VERSION = 1;        // the format this build writes and reads
 // A game is kept only up to an hour long: a check never runs longer than an hour of frames takes the rules.
 static constexpr int32_t REPLAY_MAX_FRAMES = 240 * 60 * 60;
-// The farthest a cursor can be from the window's corner on either axis in a replay, beyond any desktop. The
-// rules' whole-pixel distances stay within 32-bit integers only for cursors this near; a file with a cursor
-// farther away, or not a number, is garbled.
-static constexpr float REPLAY_MAX_CURSOR = 30000.0f;
+// The farthest a cursor can be from the window's corner on either axis in a replay: 1200 pixels beyond the
+// window. The game is the same on every build for every heading a cursor this near can give
+// (heading_math.h), and the rules' whole-pixel distances stay well within 32 bits. A game whose cursor went
+// farther is played as ever but not kept; a file with a cursor farther away, or not a number, is garbled.
+static constexpr float REPLAY_MAX_CURSOR = 2000.0f;
 
 // The random generator a game was played with: a replay checks only on a build with the same one.
 enum ReplayGenerator : uint8_t

@@ -28,7 +28,7 @@ PlayerInput StillInTheMiddle(int)
 // Out of every hazard's way for a minute, then into the middle.
 PlayerInput OutsideForAMinute(int frame)
 {
-    return frame <= 14400 ? PlayerInput{{-3000.0f, -3000.0f}, false} : StillInTheMiddle(frame);
+    return frame <= 14400 ? PlayerInput{{-1900.0f, -1900.0f}, false} : StillInTheMiddle(frame);
 }
 
 // A hand on the mouse: a new whole-pixel place every frame, out of reach for a minute, then home.
@@ -38,8 +38,8 @@ PlayerInput MovingOutsideForAMinute(int frame)
     {
         return StillInTheMiddle(frame);
     }
-    float x = std::floor(-2000.0f + 300.0f * std::sin(static_cast<float>(frame) / 40.0f));
-    float y = std::floor(-2000.0f + 200.0f * std::cos(static_cast<float>(frame) / 55.0f));
+    float x = std::floor(-1500.0f + 300.0f * std::sin(static_cast<float>(frame) / 40.0f));
+    float y = std::floor(-1500.0f + 200.0f * std::cos(static_cast<float>(frame) / 55.0f));
     return {{x, y}, frame % 97 == 0};
 }
 
@@ -263,6 +263,7 @@ TEST(ReplayFile, AClaimTheRulesDoNotReachDoesNotMatch)
 }
 
 // Found by fuzz_replay: a cursor billions of pixels away made the rules' whole-pixel distances overflow.
+// Beyond REPLAY_MAX_CURSOR the builds' sin and cos are no longer known to agree either.
 TEST(ReplayFile, ACursorFartherThanAnyDesktopIsRefused)
 {
     for (float far : {REPLAY_MAX_CURSOR + 1.0f, -1.0e11f, INFINITY, NAN})
@@ -290,7 +291,7 @@ TEST(ReplayFile, ACursorFartherThanAnyDesktopIsRefused)
     bytes[24] = static_cast<unsigned char>(inputs.size());
     Rehash(&bytes);
     EXPECT_EQ(CheckReplay(bytes.data(), bytes.size()).status, REPLAY_GARBLED);
-    bytes[28 + 8] = 0x46; // (400, 16384): a cursor a replay holds
+    bytes[28 + 8] = 0x44; // (400, 1024): a cursor a replay holds
     Rehash(&bytes);
     EXPECT_EQ(CheckReplay(bytes.data(), bytes.size()).status, REPLAY_OK);
 }

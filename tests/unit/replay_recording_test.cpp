@@ -46,7 +46,7 @@ void ClicksWhilePlaying(int framesEnded, StandInScript *script)
 void OutsideThenBack(int framesEnded, StandInScript *script)
 {
     script->leftPressed = framesEnded == 0;
-    script->mouse = framesEnded < 3000 ? Vector2{-5000.0f, 12345.5f} : Vector2{400.25f, 20.75f};
+    script->mouse = framesEnded < 3000 ? Vector2{-1900.0f, 1999.5f} : Vector2{400.25f, 20.75f};
 }
 
 // The click held down: the game ends on its first hazard and the same frame's click starts the next.
