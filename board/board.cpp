@@ -78,7 +78,17 @@ Board::Board(Store &boardStore, BoardSettings boardSettings, std::function<int64
 {
 }
 
+// The API is public and keeps no cookies, so a page from any origin (the game's page with a board address
+// in its settings) may call it.
 ApiResponse Board::Handle(const ApiRequest &request)
+{
+    ApiResponse response = Route(request);
+    if (request.path.rfind("/api/", 0) == 0)
+        response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
+ApiResponse Board::Route(const ApiRequest &request)
 {
     const std::vector<std::string> parts = SplitPath(request.path);
     const bool get = request.method == "GET" || request.method == "HEAD";
@@ -87,6 +97,14 @@ ApiResponse Board::Handle(const ApiRequest &request)
         return Page();
     if (parts.size() < 2 || parts[0] != "api")
         return Refuse(404, "no such page");
+    if (request.method == "OPTIONS")
+    {
+        ApiResponse preflight = Json(204, "");
+        preflight.headers.emplace_back("Access-Control-Allow-Methods", "GET, POST");
+        preflight.headers.emplace_back("Access-Control-Allow-Headers", "Content-Type");
+        preflight.headers.emplace_back("Access-Control-Max-Age", "86400");
+        return preflight;
+    }
     if (parts.size() == 2 && parts[1] == "tickets" && post)
         return IssueTicket(request);
     if (parts.size() == 4 && parts[1] == "tickets" && parts[3] == "start" && post)

@@ -61,6 +61,7 @@ class Board
     static int64_t SystemNowMs();
 
   private:
+    ApiResponse Route(const ApiRequest &request);
     ApiResponse IssueTicket(const ApiRequest &request);
     ApiResponse NoteStart(const std::string &ticket);
     ApiResponse SubmitGame(const ApiRequest &request);

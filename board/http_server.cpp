@@ -66,6 +66,8 @@ int ServeBoard(Board &board, const BoardOptions &options)
     server.new_task_queue = [threads] { return new httplib::ThreadPool((size_t)threads); };
     server.set_payload_max_length(REPLAY_MAX_BYTES);
     server.set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
+    // Small answers go out at once, not held back for the client's delayed acknowledgement (40 ms).
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(READ_TIMEOUT_SECONDS, 0);
     server.set_write_timeout(WRITE_TIMEOUT_SECONDS, 0);
     if (!options.page.empty() && !server.set_mount_point("/", options.page))

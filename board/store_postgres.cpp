@@ -322,8 +322,16 @@ class PostgresStore final : public Store
             if (!Usable(db.get()))
                 continue;
             outcome = work(db.get());
-            if (outcome != StoreOutcome::Unavailable || PQstatus(db.get()) == CONNECTION_OK)
+            if (outcome != StoreOutcome::Unavailable)
                 break;
+            // A failure is often the first a connection hears of the server's restart: if a probe fails too,
+            // the connection is made again and the work tried once more; else the failure was the work's own.
+            if (PQstatus(db.get()) == CONNECTION_OK)
+            {
+                Result probe(PQexec(db.get(), "SELECT 1"));
+                if (probe.Ok())
+                    break;
+            }
         }
         return outcome;
     }

@@ -55,7 +55,7 @@ void Fail(const char *what, const ApiResponse &response)
 
 void CheckAnswer(const ApiResponse &response)
 {
-    static const int KNOWN[] = {200, 201, 400, 403, 404, 405, 409, 410, 413, 422, 429, 503};
+    static const int KNOWN[] = {200, 201, 204, 400, 403, 404, 405, 409, 410, 413, 422, 429, 503};
     bool known = false;
     for (int status : KNOWN)
         known = known || response.status == status;
@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Send("GET", "/api/games/" + part + "/replay", "", {});
         break;
     case 5:
-        Send(data[0] & 8 ? "GET" : "POST", part, fields[2], {{fields[1], fields[2]}});
+        Send(data[0] & 8 ? "GET" : (data[0] & 16 ? "OPTIONS" : "POST"), part, fields[2],
+             {{fields[1], fields[2]}});
         break;
     case 6:
         PlayAndSubmit(data + 1, size - 1);

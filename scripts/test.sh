@@ -122,6 +122,9 @@ else
     skip "the benchmarks' smoke run: not built (see cmake's warnings above)"
 fi
 
+# The world board's figures, briefly (bench/board_load.py --full for a board of a million games).
+[ ! -x build-test/bench/board_verify ] || { build-test/bench/board_verify --smoke && bench/board_load.py build-test --smoke; }
+
 if [ ${#skipped[@]} -eq 0 ]; then
     echo "test.sh: every stage ran; none was skipped"
 else

@@ -351,6 +351,20 @@ TEST_F(BoardTest, TheBoardIsBestFirstAndTheLimitIsChecked)
     EXPECT_EQ(Call("GET", "/api/games/x/replay").status, 404);
     EXPECT_EQ(Call("GET", "/api/tickets").status, 405);
     EXPECT_EQ(Call("GET", "/nowhere").status, 404);
+    // A page from another origin may call the API: a preflight, and the answers allow it.
+    const ApiResponse preflight = Call("OPTIONS", "/api/games");
+    EXPECT_EQ(preflight.status, 204);
+    const auto allows = [](const ApiResponse &response)
+    {
+        for (const auto &[name, value] : response.headers)
+        {
+            if (name == "Access-Control-Allow-Origin" && value == "*")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(allows(preflight));
+    EXPECT_TRUE(allows(Call("GET", "/api/board")));
 }
 
 } // namespace

@@ -19,7 +19,7 @@ SERVER, MAKER, STORE = sys.argv[1:4]
 SLACK_SECONDS = 5  # the board's stated slack (docs/board.md)
 LOAD_CLIENTS = 8
 LOAD_SECONDS = 3  # of load before the fault, and each client stops after at most LOAD_GAMES
-LOAD_GAMES = 300
+LOAD_GAMES = 5000
 
 
 class BoardServerTest(unittest.TestCase):
@@ -112,7 +112,12 @@ class BoardServerTest(unittest.TestCase):
         with socket.create_connection(("127.0.0.1", self.server.port), timeout=20) as raw:
             raw.sendall(b"POST /api/games?name=Big HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 67108864\r\n"
                         b"Content-Type: application/octet-stream\r\n\r\n" + b"x" * 1000)
-            answer = raw.recv(4096)
+            answer = b""
+            while b"}" not in answer:
+                got = raw.recv(4096)
+                if not got:
+                    break
+                answer += got
         self.assertTrue(answer.startswith(b"HTTP/1.1 413"), answer)
         self.assertIn(b"at most 1 MiB", answer)
         # Sent whole, in chunks with no length announced.
@@ -146,6 +151,24 @@ class BoardServerTest(unittest.TestCase):
             self.assertEqual(statuses.count(429), 30, statuses)
             games = [client.submit(b"x", "Burst")[0] for _ in range(20)]
             self.assertEqual(games.count(429), 14, games)
+            client.close()
+        finally:
+            server.stop()
+
+    def test_the_game_page_is_served_beside_the_board(self):
+        page = os.path.join(self.scratch, "page")
+        os.makedirs(page, exist_ok=True)
+        with open(os.path.join(page, "index.html"), "w") as index:
+            index.write("<!DOCTYPE html><title>the game</title>")
+        server = harness.Server(SERVER, self.scratch, self.database, ["--page", page]).start()
+        try:
+            client = harness.Client(server.port)
+            self.assertEqual(client.request("GET", "/"), (200, b"<!DOCTYPE html><title>the game</title>"))
+            status, board = client.request("GET", "/board")
+            self.assertEqual(status, 200)
+            self.assertIn(b"the board", board)
+            self.assertEqual(client.json("GET", "/api/board?limit=1")[0], 200)
+            self.assertEqual(client.request("GET", "/../board.sqlite")[0], 404)
             client.close()
         finally:
             server.stop()
