@@ -10,7 +10,13 @@
 
 #include "replay.h"
 
+// The page keeps its files in the browser's local storage, 1 MiB for all of them: there, only the last game
+// (last-00.rep) and the best.
+#ifdef __EMSCRIPTEN__
+static constexpr int REPLAYS_KEPT = 1;
+#else
 static constexpr int REPLAYS_KEPT = 20;
+#endif
 static const char REPLAY_FOLDER[] = "replays";
 static const char BEST_REPLAY_FILE[] = "replays/best.rep";
 

@@ -1,0 +1,285 @@
+// The page's replays and its board: the best and the last game kept and offered for download, a chosen or
+// dropped replay file played as the desktop's --replay plays it, and, served by a real korvandel-board
+// (--page), a ticket before each game, the game sent only when the player asks, its rank or the plain
+// reason it was not ranked.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import {
+  PLAYER,
+  WEB_DIR,
+  ask,
+  click,
+  launch,
+  moveMouse,
+  openGame,
+  promptShown,
+  serve,
+  waitFor,
+  waitForFirstPicture,
+} from "./harness.mjs";
+
+const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
+
+// korvandel-board from the setting KORVANDEL_BOARD_BINARY, else the first build of it found.
+function boardBinary() {
+  const found = [
+    process.env.KORVANDEL_BOARD_BINARY,
+    path.join(ROOT, "build-test/board/korvandel-board"),
+    path.join(ROOT, "build/board/korvandel-board"),
+  ].find((candidate) => candidate && existsSync(candidate));
+  if (!found) {
+    throw new Error("no korvandel-board built: build the project (build-test or build) or set KORVANDEL_BOARD_BINARY");
+  }
+  return found;
+}
+
+// A port of 127.0.0.1 free just now.
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// A board on a free port of 127.0.0.1 in a folder of its own, serving the web build beside its API.
+async function serveBoard() {
+  const folder = mkdtempSync(path.join(os.tmpdir(), "clients-board-page-"));
+  const port = await freePort();
+  const server = spawn(boardBinary(), ["--listen", "127.0.0.1:" + port, "--page", path.resolve(WEB_DIR)], {
+    cwd: folder,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  return new Promise((resolve, reject) => {
+    let said = "";
+    server.stdout.on("data", (chunk) => {
+      said += chunk;
+      const address = /serving (http:\/\/127\.0\.0\.1:\d+\/)/.exec(said);
+      if (address) {
+        resolve({
+          url: address[1],
+          stop: () => {
+            server.kill();
+            rmSync(folder, { recursive: true, force: true });
+          },
+        });
+      }
+    });
+    let complained = "";
+    server.stderr.on("data", (chunk) => (complained += chunk));
+    server.on("exit", (code) => reject(new Error("korvandel-board ended with " + code + ": " + said + complained)));
+  });
+}
+
+let browser;
+let board;
+let plain;
+before(async () => {
+  browser = await launch();
+  board = await serveBoard();
+  plain = await serve();
+});
+after(async () => {
+  await browser?.close();
+  board?.stop();
+  plain?.stop();
+});
+
+// Opens the page and notes every request it makes to the board's API.
+async function open(url, options = {}) {
+  const page = await openGame(browser, url, options);
+  return watched(page);
+}
+
+function watched(page) {
+  page.apiRequests = page.apiRequests || [];
+  if (!page.watchingApi) {
+    page.watchingApi = true;
+    page.on("request", (request) => {
+      const address = new URL(request.url());
+      if (address.pathname.startsWith("/api/")) {
+        page.apiRequests.push(request.method() + " " + address.pathname);
+      }
+    });
+  }
+  return page;
+}
+
+// Plays one game standing still at (400, 200), which the first hazard soon ends; `during` runs once the
+// game has started.
+async function playGame(page, during = null) {
+  await moveMouse(page, 400, 200);
+  await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 5, "the disc at the cursor");
+  await click(page);
+  await waitFor(async () => !(await promptShown(page)), 5, "the game to start");
+  if (during) {
+    await during();
+  }
+  await waitFor(() => promptShown(page), 60, "the hit that ends the game");
+}
+
+const ticketReady = (page) =>
+  waitFor(() => page.evaluate(() => KorvandelPage.ticket !== null), 10, "a ticket from the board");
+
+// The board's list, as its API gives it.
+async function boardGames(page) {
+  return page.evaluate(async () => (await (await fetch("/api/board?limit=10")).json()).games);
+}
+
+// Reads a kept file of the game's folder in the page.
+const keptFile = (page, name) =>
+  page.evaluate((name) => {
+    try {
+      return Array.from(FS.readFile(name));
+    } catch (error) {
+      return null;
+    }
+  }, name);
+
+test("served by a board: a ticket before each game, the game sent only when asked, its rank shown, the name kept", async () => {
+  const page = await open(board.url);
+  await ticketReady(page);
+  const ticket = await page.evaluate(() => KorvandelPage.ticket.ticket);
+  await playGame(page);
+  await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer to put the game on the board");
+  assert.ok(page.apiRequests.includes("POST /api/tickets/" + ticket + "/start"), "the start told: " + page.apiRequests);
+  assert.ok(!page.apiRequests.some((request) => request.startsWith("POST /api/games")), "nothing sent unasked");
+  // The replay the page kept carries the board's ticket.
+  const last = Buffer.from(await keptFile(page, "replays/last-00.rep"));
+  assert.ok(last.includes(Buffer.from(ticket)), "the ticket inside the replay");
+
+  const name = "Zoë ✓ <b>&";
+  await page.fill("#korvandel-board-name", name);
+  await page.click("#korvandel-send");
+  const result = await waitFor(async () => {
+    const text = await page.textContent("#korvandel-result");
+    return /^Ranked \d+/.test(text) ? text : null;
+  }, 20, "the rank");
+  const [, rank, score] = /^Ranked (\d+) on the board with (\d+) points/.exec(result);
+  assert.equal(rank, "1");
+  const games = await boardGames(page);
+  assert.deepEqual(games.map((game) => [game.name, String(game.score)]), [[name, score]]);
+  assert.equal(await page.getAttribute("#korvandel-result a", "href"), board.url + "board", "the link to the board");
+  assert.equal(await page.evaluate(() => localStorage.getItem("korvandel/board-name")), name, "the name kept");
+
+  // The next visit: a new ticket, and the name already there.
+  await page.reload();
+  await waitForFirstPicture(page);
+  await ticketReady(page);
+  await playGame(page);
+  await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer after the next game");
+  assert.equal(await page.inputValue("#korvandel-board-name"), name);
+  await page.context().close();
+});
+
+test("served by a board: a game slower than real time is not ranked, and the page says so", async () => {
+  const page = await open(board.url);
+  await ticketReady(page);
+  // The page's thread held for 8 s, as a hidden or stalled tab holds the game: its frames stop meanwhile.
+  await playGame(page, () =>
+    page.evaluate(() => {
+      const end = Date.now() + 8000;
+      while (Date.now() < end) {
+        // the game waits with everything else on the page
+      }
+    }),
+  );
+  await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer");
+  await page.fill("#korvandel-board-name", "Slow");
+  await page.click("#korvandel-send");
+  const result = await waitFor(async () => {
+    const text = await page.textContent("#korvandel-result");
+    return text.startsWith("Not ranked") ? text : null;
+  }, 20, "the refusal");
+  assert.match(result, /^Not ranked: the game took longer than real time \(.*\): a paused, slowed or hidden game is not ranked\./);
+  assert.ok(!(await boardGames(page)).some((game) => game.name === "Slow"));
+  await page.context().close();
+});
+
+test("the best and the last game are kept across visits and offered for download", async () => {
+  const page = await open(plain.url, { storage: "0" });
+  await playGame(page);
+  // Written back to storage at the end of the frame that kept them.
+  await waitFor(
+    () => page.evaluate(() => localStorage.getItem("replays/best.rep") !== null && localStorage.getItem("replays/last-00.rep") !== null),
+    5,
+    "the replays in the page's storage",
+  );
+  const best = await keptFile(page, "replays/best.rep");
+  await page.reload();
+  await waitForFirstPicture(page);
+  assert.deepEqual(await keptFile(page, "replays/best.rep"), best, "the best game after a reload");
+  assert.ok(!page.apiRequests.some((request) => request.startsWith("POST")), "no board, nothing sent");
+
+  await page.click("#korvandel-replays-toggle");
+  for (const [text, file] of [
+    ["Download the best game", "replays/best.rep"],
+    ["Download the last game", "replays/last-00.rep"],
+  ]) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("text=" + text)]);
+    const saved = readFileSync(await download.path());
+    assert.deepEqual(Array.from(saved), await keptFile(page, file), text);
+    assert.match(download.suggestedFilename(), /^korvandel-(best|last)\.rep$/);
+  }
+  await page.context().close();
+});
+
+// How a replay file reaches the page: chosen with the file control, or dropped on the page.
+const GIVEN = [
+  ["chosen", (page, file) => page.setInputFiles("#korvandel-replay-file", file)],
+  [
+    "dropped",
+    async (page, file) => {
+      const transfer = await page.evaluateHandle(({ name, bytes }) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(bytes)], name, { type: "application/octet-stream" }));
+        return data;
+      }, { name: file.name, bytes: Array.from(file.buffer) });
+      await page.dispatchEvent("canvas", "drop", { dataTransfer: transfer });
+    },
+  ],
+];
+
+test("a replay file chosen or dropped plays the game as it was played, and a damaged one is refused", async () => {
+  const recorder = await open(plain.url, { storage: "0" });
+  await playGame(recorder);
+  const replay = Buffer.from(await keptFile(recorder, "replays/last-00.rep"));
+  await recorder.context().close();
+
+  for (const [how, give] of GIVEN) {
+    const page = await open(plain.url, { storage: "3" });
+    await moveMouse(page, 100, 700); // the player's cursor is elsewhere: only the replay moves the disc
+    await page.click("#korvandel-replays-toggle");
+    await Promise.all([page.waitForURL(/\?replay$/), give(page, { name: "game.rep", mimeType: "application/octet-stream", buffer: replay })]);
+    await waitForFirstPicture(page);
+    await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 10, how + ": the replayed disc");
+    await waitFor(() => promptShown(page), 60, how + ": the replayed game's end");
+    assert.equal(await page.evaluate(() => localStorage.getItem("hs.txt")), "3", how + ": a replay leaves the best score");
+    assert.equal(await page.evaluate(() => localStorage.getItem("shown-replay.rep")), null, "the file shown is not kept");
+    await Promise.all([page.waitForURL((url) => url.search === ""), page.click("text=Back to the game")]);
+    await waitForFirstPicture(page);
+    await page.context().close();
+  }
+
+  const page = await open(plain.url);
+  await page.click("#korvandel-replays-toggle");
+  const damaged = Buffer.from(replay);
+  damaged[damaged.length - 1] ^= 0xff;
+  await Promise.all([
+    page.waitForURL(/\?replay$/),
+    page.setInputFiles("#korvandel-replay-file", { name: "bad.rep", mimeType: "application/octet-stream", buffer: damaged }),
+  ]);
+  const said = await waitFor(async () => {
+    const text = await page.textContent("#korvandel-said");
+    return text.startsWith("This file cannot be played") ? text : null;
+  }, 20, "the refusal of a damaged file");
+  assert.ok(said.length > "This file cannot be played: ".length, said);
+  await page.context().close();
+});
