@@ -130,7 +130,7 @@ const ticketReady = (page) =>
 
 // The board's list, as its API gives it.
 async function boardGames(page) {
-  return page.evaluate(async () => (await (await fetch("/api/board?limit=10")).json()).games);
+  return page.evaluate(async (url) => (await (await fetch(url + "api/board?limit=100")).json()).games, board.url);
 }
 
 // Reads a kept file of the game's folder in the page.
@@ -143,41 +143,58 @@ const keptFile = (page, name) =>
     }
   }, name);
 
-test("served by a board: a ticket before each game, the game sent only when asked, its rank shown, the name kept", async () => {
-  const page = await open(board.url);
-  await ticketReady(page);
-  const ticket = await page.evaluate(() => KorvandelPage.ticket.ticket);
-  await playGame(page);
-  await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer to put the game on the board");
-  assert.ok(page.apiRequests.includes("POST /api/tickets/" + ticket + "/start"), "the start told: " + page.apiRequests);
-  assert.ok(!page.apiRequests.some((request) => request.startsWith("POST /api/games")), "nothing sent unasked");
-  // The replay the page kept carries the board's ticket.
-  const last = Buffer.from(await keptFile(page, "replays/last-00.rep"));
-  assert.ok(last.includes(Buffer.from(ticket)), "the ticket inside the replay");
+// Where the page finds its board: the board serves it, or a plain server does and the player gave the
+// board's address in the page's settings (another origin, which the board allows).
+const FOUND = [
+  ["served by a board", () => ({ url: board.url, options: {} })],
+  [
+    "a board's address in the settings",
+    () => ({
+      url: plain.url,
+      options: { initScript: [(address) => localStorage.setItem("korvandel/board-address", address), board.url] },
+    }),
+  ],
+];
 
-  const name = "Zoë ✓ <b>&";
-  await page.fill("#korvandel-board-name", name);
-  await page.click("#korvandel-send");
-  const result = await waitFor(async () => {
-    const text = await page.textContent("#korvandel-result");
-    return /^Ranked \d+/.test(text) ? text : null;
-  }, 20, "the rank");
-  const [, rank, score] = /^Ranked (\d+) on the board with (\d+) points/.exec(result);
-  assert.equal(rank, "1");
-  const games = await boardGames(page);
-  assert.deepEqual(games.map((game) => [game.name, String(game.score)]), [[name, score]]);
-  assert.equal(await page.getAttribute("#korvandel-result a", "href"), board.url + "board", "the link to the board");
-  assert.equal(await page.evaluate(() => localStorage.getItem("korvandel/board-name")), name, "the name kept");
+for (const [where, how] of FOUND) {
+  test(where + ": a ticket before each game, the game sent only when asked, its rank shown, the name kept", async () => {
+    const { url, options } = how();
+    const page = await open(url, options);
+    await ticketReady(page);
+    const before = (await boardGames(page)).length;
+    const ticket = await page.evaluate(() => KorvandelPage.ticket.ticket);
+    await playGame(page);
+    await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer to put the game on the board");
+    assert.ok(page.apiRequests.includes("POST /api/tickets/" + ticket + "/start"), "the start told: " + page.apiRequests);
+    assert.ok(!page.apiRequests.some((request) => request.startsWith("POST /api/games")), "nothing sent unasked");
+    // The replay the page kept carries the board's ticket.
+    const last = Buffer.from(await keptFile(page, "replays/last-00.rep"));
+    assert.ok(last.includes(Buffer.from(ticket)), "the ticket inside the replay");
 
-  // The next visit: a new ticket, and the name already there.
-  await page.reload();
-  await waitForFirstPicture(page);
-  await ticketReady(page);
-  await playGame(page);
-  await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer after the next game");
-  assert.equal(await page.inputValue("#korvandel-board-name"), name);
-  await page.context().close();
-});
+    const name = "Zoë ✓ <b>&";
+    await page.fill("#korvandel-board-name", name);
+    await page.click("#korvandel-send");
+    const result = await waitFor(async () => {
+      const text = await page.textContent("#korvandel-result");
+      return /^Ranked \d+/.test(text) ? text : null;
+    }, 20, "the rank");
+    const [, rank, score] = /^Ranked (\d+) on the board with (\d+) points/.exec(result);
+    const games = await boardGames(page);
+    assert.equal(games.length, before + 1);
+    assert.deepEqual([games[rank - 1].name, String(games[rank - 1].score)], [name, score], "the game at its rank");
+    assert.equal(await page.getAttribute("#korvandel-result a", "href"), board.url + "board", "the link to the board");
+    assert.equal(await page.evaluate(() => localStorage.getItem("korvandel/board-name")), name, "the name kept");
+
+    // The next visit: a new ticket, and the name already there.
+    await page.reload();
+    await waitForFirstPicture(page);
+    await ticketReady(page);
+    await playGame(page);
+    await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer after the next game");
+    assert.equal(await page.inputValue("#korvandel-board-name"), name);
+    await page.context().close();
+  });
+}
 
 test("served by a board: a game slower than real time is not ranked, and the page says so", async () => {
   const page = await open(board.url);
