@@ -67,7 +67,7 @@ fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform|os"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform|os|board_client"
 
 # Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
 # different records of one name (-Wodr) show; warnings are errors there too.

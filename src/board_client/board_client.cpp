@@ -61,9 +61,11 @@ struct Client
     std::deque<std::string> starts;
     std::deque<std::vector<unsigned char>> games;
     std::thread worker;
+    Client *earlierAbandoned = nullptr;
 };
 
-Client *client = nullptr; // the one client of the process, from StartBoardClient to StopBoardClient
+Client *client = nullptr;    // the one client of the process, from StartBoardClient to StopBoardClient
+Client *abandoned = nullptr; // clients whose worker outlived StopBoardClient's wait, to the process's end
 
 void Log(Client *c, const char *level, const std::string &text)
 {
@@ -398,6 +400,8 @@ void StopBoardClient(void)
         return;
     }
     Log(c, "WARNING", "the board did not answer in time: the games still being sent are not ranked");
-    // Left to the process's end: the worker may still be inside a request that holds the record.
+    // Left to the process's end, still reachable: the worker may still be inside a request that uses it.
+    c->earlierAbandoned = abandoned;
+    abandoned = c;
     c->worker.detach();
 }

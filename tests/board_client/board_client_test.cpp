@@ -109,6 +109,9 @@ struct FakeBoard
                          response.status = gameStatus;
                          response.set_content(gameAnswer, "application/json");
                      });
+        // A connection the test's client leaves is let go soon, so the board stops soon after a test.
+        server->set_keep_alive_timeout(1);
+        server->set_read_timeout(1, 0);
         port = server->bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         thread = std::thread([this] { server->listen_after_bind(); });
@@ -242,9 +245,9 @@ TEST_F(BoardClient, NoCallOfTheFrameLoopWaitsOnAHangingBoard)
     NoteBoardGameStart("T1");
     SendBoardGame(REPLAY, sizeof REPLAY);
     StopBoardClient(); // gives up after its wait, leaving the worker to the process's end
-    EXPECT_TRUE(LogSays("WARNING: BOARD: no ticket had come from the board when this game started"));
     EXPECT_TRUE(LogSays("WARNING: BOARD: the board did not answer in time")) << WholeLog();
-    board.Release();
+    board.Release(); // the worker, freed, says what it could not while it waited
+    EXPECT_TRUE(LogSays("WARNING: BOARD: no ticket had come from the board when this game started"));
 }
 
 TEST_F(BoardClient, SettingsThatCannotBeUsedLeaveItOff)
