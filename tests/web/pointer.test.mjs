@@ -62,6 +62,12 @@ async function discAt(page, x, y, what) {
   );
 }
 
+test("before any pointer comes over the page, the disc waits in the middle of the field, not over the score", async () => {
+  const page = await openPage({ viewport: { width: 1000, height: 700 } });
+  await discAt(page, 400, 400, "before any pointer");
+  assert.deepEqual(troubles(page), []);
+});
+
 const KINDS = [
   // [kind, the page's set-up]
   ["pen", { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 }],
@@ -74,14 +80,15 @@ test("a finger moves the disc by its own movement, from where the disc is, and k
   const finger = pointer(page, cdp, "touch");
   const box = await page.locator("canvas").boundingBox();
   const scale = 800 / box.width; // game pixels per CSS pixel: the disc goes as far on the screen as the finger
-  // The disc starts in the corner, as it does before any pointer; a drag from anywhere brings it out.
+  // The disc starts in the middle of the field, as it does before any pointer; a drag from anywhere moves it.
   let at = await pagePoint(page, 600, 600);
+  await discAt(page, 400, 400, "before any touch");
   await finger.down(at);
   await finger.up();
   await waitFor(async () => !(await promptShown(page)), 5, "the tap to start a game");
-  await discAt(page, 0, 0, "after the tap, which moves nothing");
+  await discAt(page, 400, 400, "after the tap, which moves nothing");
 
-  let disc = [0, 0];
+  let disc = [400, 400];
   await finger.down(at);
   for (const [dx, dy] of [
     [60, 40],
