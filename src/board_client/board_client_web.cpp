@@ -11,7 +11,8 @@ EM_JS(int, PageStartBoard, (void), { return KorvandelPage.startBoard() ? 1 : 0; 
 EM_JS(int, PageTakeTicket, (uint32_t * seed, char *ticket, int capacity),
       { return KorvandelPage.takeTicket(seed, ticket, capacity) ? 1 : 0; });
 EM_JS(void, PageNoteStart, (const char *ticket), { KorvandelPage.noteStart(UTF8ToString(ticket)); });
-EM_JS(void, PageOfferGame, (const unsigned char *replay, int size), { KorvandelPage.offerGame(replay, size); });
+EM_JS(void, PageOfferGame, (const unsigned char *replay, int size),
+      { KorvandelPage.offerGame(replay, size); });
 
 bool StartBoardClient(void)
 {
@@ -36,6 +37,4 @@ void SendBoardGame(const unsigned char *replay, size_t size)
     }
 }
 
-void StopBoardClient(void)
-{
-}
+void StopBoardClient(void) {}
