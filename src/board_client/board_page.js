@@ -118,7 +118,10 @@ var KorvandelPage = {
         }
         KorvandelPage.asking = false;
         KorvandelPage.retryMs = 0;
-        KorvandelPage.ticket = { ticket: answer.ticket, seed: answer.seed };
+        // Kept until two minutes before the board's window for starting its game closes.
+        const within = Number.isInteger(answer.start_within_seconds) ? answer.start_within_seconds : 3600;
+        const keepMs = (within > 240 ? within - 120 : within / 2) * 1000;
+        KorvandelPage.ticket = { ticket: answer.ticket, seed: answer.seed, until: Date.now() + keepMs };
       })
       .catch(failed);
   },
@@ -128,7 +131,7 @@ var KorvandelPage = {
     const ticket = KorvandelPage.ticket;
     KorvandelPage.ticket = null;
     KorvandelPage.hideOffer();
-    if (ticket === null || ticket.ticket.length + 1 > capacity) {
+    if (ticket === null || Date.now() >= ticket.until || ticket.ticket.length + 1 > capacity) {
       KorvandelPage.fetchTicket();
       return false;
     }

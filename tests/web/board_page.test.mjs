@@ -220,6 +220,25 @@ test("served by a board: a game slower than real time is not ranked, and the pag
   await page.context().close();
 });
 
+test("served by a board: a ticket too near the end of its window is not used, and a fresh one is asked for", async () => {
+  const page = await open(board.url);
+  await ticketReady(page);
+  const old = await page.evaluate(() => {
+    KorvandelPage.ticket.until = Date.now(); // as a tab left open for most of an hour leaves it
+    return KorvandelPage.ticket.ticket;
+  });
+  await playGame(page);
+  await waitFor(
+    () => page.evaluate((old) => KorvandelPage.ticket !== null && KorvandelPage.ticket.ticket !== old, old),
+    10,
+    "a fresh ticket",
+  );
+  assert.ok(!(await page.isVisible("#korvandel-offer")), "a game without a ticket is not offered");
+  assert.ok(!page.apiRequests.includes("POST /api/tickets/" + old + "/start"), "the old ticket is not used");
+  assert.ok(page.apiRequests.includes("POST /api/tickets"), "the fresh ticket asked for at the click");
+  await page.context().close();
+});
+
 test("the best and the last game are kept across visits and offered for download", async () => {
   const page = await open(plain.url, { storage: "0" });
   await playGame(page);
