@@ -36,6 +36,7 @@ constexpr int FIRST_RETRY_MS = 2000;          // a failed ticket is asked for ag
 constexpr int LONGEST_RETRY_MS = 60000;       // to at most this
 constexpr int BUSY_BOARD_RETRY_MS = 60000;    // a board that says "too many" is left alone this long
 constexpr int64_t TICKET_SPARE_SECONDS = 120; // a ticket this near its start window's end is fetched anew
+constexpr int ABORT_WAIT_MS = 1000;           // a request cut short ends within this, or is left to run
 constexpr size_t MAX_QUEUED_GAMES = 20; // games waiting for an unreachable board beyond this are dropped
 
 struct Client
@@ -51,6 +52,10 @@ struct Client
     std::condition_variable wake;
     bool stopping = false;
     bool idle = true;
+    bool sending = false;              // a start notice or a game is on its way
+    bool aborting = false;             // StopBoardClient cuts what is in flight short
+    bool done = false;                 // the worker has left its loop
+    httplib::Client *active = nullptr; // the request in flight, which aborting stops
     bool ticketReady = false;
     BoardTicket ticket = {};
     Clock::time_point ticketExpires;
@@ -120,7 +125,17 @@ httplib::Result Post(Client *c, const std::string &path, const unsigned char *bo
 #ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     http.enable_server_certificate_verification(true); // against the system's certificates
 #endif
-    return http.Post((c->address.path + path).c_str(), reinterpret_cast<const char *>(body), size, type);
+    {
+        std::lock_guard<std::mutex> hold(c->lock);
+        if (c->aborting)
+            return httplib::Result(nullptr, httplib::Error::Canceled);
+        c->active = &http;
+    }
+    httplib::Result result =
+        http.Post((c->address.path + path).c_str(), reinterpret_cast<const char *>(body), size, type);
+    std::lock_guard<std::mutex> hold(c->lock);
+    c->active = nullptr;
+    return result;
 }
 
 void FetchTicket(Client *c)
@@ -257,18 +272,22 @@ void Work(Client *c)
             std::string ticket = c->starts.front();
             c->starts.pop_front();
             c->idle = false;
+            c->sending = true;
             hold.unlock();
             SendStart(c, ticket);
             hold.lock();
+            c->sending = false;
         }
         else if (!c->games.empty())
         {
             std::vector<unsigned char> replay = std::move(c->games.front());
             c->games.pop_front();
             c->idle = false;
+            c->sending = true;
             hold.unlock();
             SendGame(c, replay);
             hold.lock();
+            c->sending = false;
         }
         else if (wantTicket && now >= c->nextTicketTry)
         {
@@ -292,6 +311,7 @@ void Work(Client *c)
         }
     }
     c->idle = true;
+    c->done = true;
     c->wake.notify_all();
 }
 
@@ -389,17 +409,23 @@ void StopBoardClient(void)
     c->stopping = true;
     c->wake.notify_all();
     // The worker sends what it holds (no more tickets); a board slower than the wait costs those games.
-    bool finished = c->wake.wait_for(hold, std::chrono::milliseconds(c->shutdownWaitMs),
-                                     [c] { return c->idle && c->starts.empty() && c->games.empty(); });
+    bool sent = c->wake.wait_for(hold, std::chrono::milliseconds(c->shutdownWaitMs),
+                                 [c] { return !c->sending && c->starts.empty() && c->games.empty(); });
+    // What is still in flight (a ticket no game will use, or a game the board is too slow for) is cut short.
+    c->aborting = true;
+    if (c->active != nullptr)
+        c->active->stop();
+    bool ended = c->wake.wait_for(hold, std::chrono::milliseconds(ABORT_WAIT_MS), [c] { return c->done; });
     hold.unlock();
     client = nullptr;
-    if (finished)
+    if (!sent)
+        Log(c, "WARNING", "the board did not answer in time: the games still being sent are not ranked");
+    if (ended)
     {
         c->worker.join();
         delete c;
         return;
     }
-    Log(c, "WARNING", "the board did not answer in time: the games still being sent are not ranked");
     // Left to the process's end, still reachable: the worker may still be inside a request that uses it.
     c->earlierAbandoned = abandoned;
     abandoned = c;

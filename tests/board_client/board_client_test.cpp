@@ -233,21 +233,34 @@ TEST_F(BoardClient, PlaysAGameOnATicketAndLogsWhatTheBoardAnswers)
 
 TEST_F(BoardClient, NoCallOfTheFrameLoopWaitsOnAHangingBoard)
 {
-    FakeBoard board;
-    board.hang = true;
-    board.Start(new httplib::Server);
-    ASSERT_TRUE(Start("http://127.0.0.1:" + std::to_string(board.port) + "/base", "Bo", 300));
-    ASSERT_TRUE(board.WaitForRequests(1)); // the worker is inside the ticket's request, which hangs
+    // (whether a game was waiting to be sent when the game closed, whether the log says it was lost)
+    for (bool gameWaiting : {true, false})
+    {
+        SCOPED_TRACE(gameWaiting);
+        SetUp();
+        FakeBoard board;
+        board.hang = true;
+        board.Start(new httplib::Server);
+        ASSERT_TRUE(Start("http://127.0.0.1:" + std::to_string(board.port) + "/base", "Bo", 300));
+        ASSERT_TRUE(board.WaitForRequests(1)); // the worker is inside the ticket's request, which hangs
 
-    // Each of these would never return if it waited for the board.
-    BoardTicket ticket = {};
-    EXPECT_FALSE(TakeBoardTicket(&ticket));
-    NoteBoardGameStart("T1");
-    SendBoardGame(REPLAY, sizeof REPLAY);
-    StopBoardClient(); // gives up after its wait, leaving the worker to the process's end
-    EXPECT_TRUE(LogSays("WARNING: BOARD: the board did not answer in time")) << WholeLog();
-    board.Release(); // the worker, freed, says what it could not while it waited
-    EXPECT_TRUE(LogSays("WARNING: BOARD: no ticket had come from the board when this game started"));
+        // Each of these would never return if it waited for the board.
+        BoardTicket ticket = {};
+        EXPECT_FALSE(TakeBoardTicket(&ticket));
+        if (gameWaiting)
+        {
+            NoteBoardGameStart("T1");
+            SendBoardGame(REPLAY, sizeof REPLAY);
+        }
+        // Waits for the game's sending only, then cuts the hanging request short and ends the worker.
+        StopBoardClient();
+        EXPECT_TRUE(LogSays("WARNING: BOARD: no ticket had come from the board when this game started"));
+        EXPECT_EQ(WholeLog().find("the board did not answer in time") != std::string::npos, gameWaiting)
+            << WholeLog();
+        EXPECT_EQ(WholeLog().find("this game was not sent, so it is not ranked") != std::string::npos,
+                  gameWaiting)
+            << WholeLog();
+    }
 }
 
 TEST_F(BoardClient, SettingsThatCannotBeUsedLeaveItOff)
