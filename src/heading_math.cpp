@@ -166,10 +166,21 @@ HeadingStep Compute(float heading)
 
 #if !defined(__GLIBC__) || defined(KORVANDEL_HEADING_TABLE)
 // glibc's results where they are not the correctly rounded ones, coded as heading_exceptions.inc says.
-constexpr uint32_t EXCEPTION_CODES[] = {
+constexpr uint8_t EXCEPTION_BYTES[] = {
 #include "heading_exceptions.inc"
 };
-constexpr size_t EXCEPTION_COUNT = sizeof EXCEPTION_CODES / sizeof EXCEPTION_CODES[0];
+
+// How many numbers the bytes hold: one ends at each byte whose top bit is clear.
+constexpr size_t CountExceptions(void)
+{
+    size_t count = 0;
+    for (uint8_t byte : EXCEPTION_BYTES)
+    {
+        count += (byte & 0x80) == 0 ? 1 : 0;
+    }
+    return count;
+}
+constexpr size_t EXCEPTION_COUNT = CountExceptions();
 
 // The exceptions with their headings' bits in full, for a binary search.
 struct ExceptionTable
@@ -182,11 +193,21 @@ ExceptionTable DecodeExceptions(void)
 {
     ExceptionTable table = {};
     uint32_t bits = 0;
+    size_t at = 0;
     for (size_t i = 0; i < EXCEPTION_COUNT; i++)
     {
-        bits += EXCEPTION_CODES[i] / 9;
+        uint64_t number = 0;
+        int shift = 0;
+        uint8_t byte;
+        do
+        {
+            byte = EXCEPTION_BYTES[at++];
+            number |= static_cast<uint64_t>(byte & 0x7F) << shift;
+            shift += 7;
+        } while ((byte & 0x80) != 0);
+        bits += static_cast<uint32_t>(number / 9);
         table.bits[i] = bits;
-        table.ulps[i] = static_cast<uint8_t>(EXCEPTION_CODES[i] % 9);
+        table.ulps[i] = static_cast<uint8_t>(number % 9);
     }
     return table;
 }

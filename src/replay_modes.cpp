@@ -10,10 +10,11 @@
 
 #ifdef KORVANDEL_GIF_RENDER
 #include "gif_render.h"
+
+static constexpr int GIF_HOLD_FRAMES = 240; // the waiting screen after the game, in a GIF: a second
 #endif
 
 static constexpr int REPLAY_FPS = 240;             // the game's own pace
-static constexpr int GIF_HOLD_FRAMES = REPLAY_FPS; // the waiting screen after the game, in a GIF
 static const char MUSIC_FILE[] = "goodmusic.mp3";
 
 static unsigned char

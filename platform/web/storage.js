@@ -1,12 +1,11 @@
 // storage.js: the game's working folder kept in the page's local storage. Runs before main (as a pre-js):
 // the stored files become files of emscripten's file system, so the game reads them with its own rules.
 //
-// Every regular file the game writes in its working folder or a folder within it (opened for writing, or
-// renamed there from one it wrote) is kept, whatever its name, up to MAX_BYTES for all of them together:
-// each under the local storage key of its path there ("hs.txt", "replays/best.rep"), its bytes one
-// character each, and the list of the names under INDEX_KEY. The page's own keys start with PAGE_KEYS,
-// which no kept file's name may. A file the game removes is removed from storage. Files the game only
-// reads (the packed music) are never copied.
+// Every regular file the game writes in its working folder (opened for writing, or renamed there from
+// one it wrote) is kept, whatever its name, up to MAX_BYTES for all of them together: each under the
+// local storage key of its name, its bytes one character each, and the list of the names under INDEX_KEY,
+// which no file can have since it holds a "/". A file the game removes is removed from storage. Files the
+// game only reads (the packed music) are never copied.
 //
 // Local storage is shared by every tab of the page, the files are each tab's own. So whenever the game
 // opens a kept file, it first takes what another tab may have stored since (the game's own rules then
@@ -17,7 +16,6 @@
 
 var KorvandelStorage = {
   INDEX_KEY: "korvandel/files",
-  PAGE_KEYS: "korvandel/", // the page's own keys: the index, and what else the page keeps of its own
   // Pages before the list of names kept one file, under its own name: it is kept on, so a player's score
   // survives the update.
   EARLIER_FILES: ["hs.txt"],
@@ -55,8 +53,7 @@ var KorvandelStorage = {
     return KorvandelStorage.EARLIER_FILES.slice();
   },
 
-  // The name within the working folder that path gives (a file there, or in a folder there), or null for a
-  // path elsewhere.
+  // The name within the working folder that path gives, or null for a path elsewhere.
   fileName: function (path) {
     if (typeof path !== "string") {
       return null;
@@ -66,17 +63,7 @@ var KorvandelStorage = {
     if (name.startsWith(folder)) {
       name = name.slice(folder.length);
     }
-    const parts = name.split("/");
-    const plain = parts.length <= 2 && parts.every((part) => part !== "" && part !== "." && part !== "..");
-    return plain && !name.startsWith(KorvandelStorage.PAGE_KEYS) ? name : null;
-  },
-
-  // Makes the folder a kept file's name puts it in, where it has one.
-  makeFolder: function (name) {
-    const slash = name.lastIndexOf("/");
-    if (slash > 0) {
-      FS.mkdirTree(name.slice(0, slash));
-    }
+    return name !== "" && name !== "." && name !== ".." && !name.includes("/") ? name : null;
   },
 
   follow: function (name) {
@@ -164,7 +151,6 @@ var KorvandelStorage = {
         known.unreadable = true;
         KorvandelStorage.change(name, () => {
           if (KorvandelStorage.stamp(name) === null) {
-            KorvandelStorage.makeFolder(name);
             FS.writeFile(name, "");
           }
           FS.chmod(name, KorvandelStorage.UNREADABLE);
@@ -187,7 +173,6 @@ var KorvandelStorage = {
       if (KorvandelStorage.stamp(name) !== null) {
         FS.chmod(name, KorvandelStorage.READABLE);
       }
-      KorvandelStorage.makeFolder(name);
       FS.writeFile(name, KorvandelStorage.toBytes(text));
     });
   },

@@ -1,27 +1,18 @@
-// board_page.js: the page's replays and its world board. Runs before main (as a pre-js).
+// board_page.js: the page and the world board. Runs before main (as a pre-js).
 //
-// The replays: the game keeps the last game and the best one in replays/ (the page's storage keeps them
-// across visits); the page offers both for download, and plays a replay file the player drops on it or
-// chooses, as the desktop's `korvandel --replay FILE` does: the page loads again with the file handed to
-// the game's own replay mode, and "Back to the game" loads it once more to play.
-//
-// The board: where the page is served by a board (korvandel-board --page), or the player gave a board's
-// address in the page's settings, the page asks the board for a ticket before each game (its seed is the
-// game's) and tells it at the click that the game has started, so the board can count real time. A
-// finished game is only offered: it is sent, under the name the player typed once (kept in the page's
-// storage), only when they ask. The page then shows the rank, or says plainly why the board did not rank
-// it. Every request is fetch(), which never holds up a frame.
+// Where the page is served by a board (korvandel-board --page), or the player gave a board's address in
+// the page's settings (the "Board" control), the page asks the board for a ticket before each game (its
+// seed is the game's) and tells it at the click that the game has started, so the board can count real
+// time. A finished game is only offered: it is sent, under the name the player typed once (kept in the
+// page's storage), only when they ask. The page then shows the rank, or says plainly why the board did not
+// rank it. Every request is fetch(), which never holds up a frame. (The replays themselves, kept, offered
+// for download and played, are replays.js's.)
 
 var KorvandelPage = {
   NAME_KEY: "korvandel/board-name", // local storage: the player's name on the board
   ADDRESS_KEY: "korvandel/board-address", // local storage: a board's address given in the settings
-  SHOWN_KEY: "korvandel/replay-shown", // session storage: the replay file the next load plays
-  SHOWN_FILE: "/shown-replay.rep", // where the game's replay mode reads it
-  FILES: [
-    ["replays/best.rep", "korvandel-best.rep", "Download the best game"],
-    ["replays/last-00.rep", "korvandel-last.rep", "Download the last game"],
-  ],
-  MAX_BYTES: 1048576, // the largest replay a board takes, and a page keeps
+  MARGIN_WIDTH: 80, // CSS pixels beside the field, or above it, that the control needs
+  MARGIN_HEIGHT: 40,
   FIRST_RETRY_MS: 2000,
   LONGEST_RETRY_MS: 60000,
 
@@ -30,7 +21,6 @@ var KorvandelPage = {
   asking: false,
   retryMs: 0,
   offered: null, // the finished game the page offers: { bytes }
-  showing: false, // this load plays a replay file
   el: {},
 
   // Local storage's value for key, or "" where it cannot be read.
@@ -210,105 +200,6 @@ var KorvandelPage = {
       });
   },
 
-  // --- The replays ---
-
-  // The kept replay at path as a download, or null where there is none.
-  download: function (path, fileName) {
-    try {
-      const bytes = FS.readFile(path);
-      return URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    } catch (error) {
-      return null;
-    }
-  },
-
-  refreshDownloads: function () {
-    for (const link of KorvandelPage.el.downloads) {
-      if (link.href.startsWith("blob:")) {
-        URL.revokeObjectURL(link.href);
-      }
-      const url = KorvandelPage.showing ? null : KorvandelPage.download(link.dataset.path, link.download);
-      link.hidden = url === null;
-      if (url !== null) {
-        link.href = url;
-      }
-    }
-    KorvandelPage.el.none.hidden = KorvandelPage.el.downloads.some((link) => !link.hidden);
-  },
-
-  // Plays a replay file: kept for the next load only, which hands it to the game's replay mode.
-  play: function (file) {
-    if (!file) {
-      return;
-    }
-    if (file.size > KorvandelPage.MAX_BYTES) {
-      KorvandelPage.say(file.name + " is larger than any replay (1 MiB at most).");
-      return;
-    }
-    file.arrayBuffer().then((buffer) => {
-      let text = "";
-      const bytes = new Uint8Array(buffer);
-      for (let i = 0; i < bytes.length; i += 4096) {
-        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
-      }
-      try {
-        sessionStorage.setItem(KorvandelPage.SHOWN_KEY, text);
-      } catch (error) {
-        KorvandelPage.say("The page cannot hold the file to play it: " + error.message);
-        return;
-      }
-      location.href = location.pathname + "?replay";
-    });
-  },
-
-  // Before main: a load that plays a replay file gives the game its replay mode and the file.
-  takeShownReplay: function () {
-    if (!/^\?replay$/.test(location.search)) {
-      return;
-    }
-    let text = null;
-    try {
-      text = sessionStorage.getItem(KorvandelPage.SHOWN_KEY);
-    } catch (error) {
-      // nothing to play
-    }
-    if (text === null) {
-      history.replaceState(null, "", location.pathname);
-      return;
-    }
-    KorvandelPage.showing = true;
-    Module["arguments"] = ["--replay", KorvandelPage.SHOWN_FILE];
-    Module["preRun"] = Module["preRun"] || [];
-    Module["preRun"].push(() => {
-      const bytes = Uint8Array.from(text, (character) => character.charCodeAt(0));
-      // Not one of the game's own files, so the page's storage does not keep it.
-      const storage = typeof KorvandelStorage !== "undefined" ? KorvandelStorage : { busy: false };
-      storage.busy = true;
-      try {
-        FS.writeFile(KorvandelPage.SHOWN_FILE, bytes);
-      } finally {
-        storage.busy = false;
-      }
-    });
-    // The game's replay mode says on its output why a file cannot be played.
-    const print = Module["print"];
-    Module["print"] = function (line) {
-      if (typeof line === "string" && line.startsWith(KorvandelPage.SHOWN_FILE + ": ")) {
-        KorvandelPage.say("This file cannot be played: " + line.slice(KorvandelPage.SHOWN_FILE.length + 2) + ".");
-      }
-      return print ? print.apply(this, arguments) : undefined;
-    };
-  },
-
-  back: function () {
-    try {
-      sessionStorage.removeItem(KorvandelPage.SHOWN_KEY);
-    } catch (error) {
-      // the page loads to play either way
-    }
-    location.href = location.pathname;
-  },
-
   say: function (text) {
     KorvandelPage.el.said.textContent = text;
     KorvandelPage.el.panel.hidden = false;
@@ -324,36 +215,37 @@ var KorvandelPage = {
     return element;
   },
 
+  // The control shows only where the margin above or beside the field holds it, never over the field
+  // (the score is drawn in that corner); the offer after a game shows wherever the page is.
+  place: function () {
+    const canvas = document.querySelector("canvas");
+    const toggle = KorvandelPage.el.toggle;
+    if (!canvas || !toggle) {
+      return;
+    }
+    const box = canvas.getBoundingClientRect();
+    toggle.hidden = !(box.left >= KorvandelPage.MARGIN_WIDTH || box.top >= KorvandelPage.MARGIN_HEIGHT);
+  },
+
   build: function () {
     const make = KorvandelPage.make;
     const el = KorvandelPage.el;
     const style = make("style", {
       textContent:
-        "#korvandel-page{position:fixed;left:8px;bottom:8px;max-width:calc(100% - 16px);font:14px/1.4 sans-serif;" +
+        "#korvandel-page{position:fixed;left:8px;top:8px;max-width:calc(100% - 16px);font:14px/1.4 sans-serif;" +
         "color:#d0d0d0;z-index:2}#korvandel-page [hidden]{display:none!important}" +
         "#korvandel-page .box{background:rgba(30,30,30,.94);padding:8px 10px;margin-top:6px;border-radius:4px;" +
         "max-width:360px}#korvandel-page a{color:#8fc0ff;display:block}#korvandel-page button{font:inherit}" +
         // In the page's own colours, as the full-screen control is.
-        "#korvandel-replays-toggle{display:block;border:0;margin:0;padding:6px 4px;background:transparent;" +
+        "#korvandel-board-toggle{display:block;border:0;margin:0;padding:6px 4px;background:transparent;" +
         "color:#707070;cursor:pointer;overflow:hidden}" +
         "#korvandel-page input{font:inherit;width:12em}",
     });
     document.head.appendChild(style);
     const root = make("div", { id: "korvandel-page" }, document.body);
     el.root = root;
-    el.panel = make("div", { className: "box", id: "korvandel-replays", hidden: true }, root);
+    el.panel = make("div", { className: "box", id: "korvandel-board-settings", hidden: true }, root);
     el.said = make("p", { id: "korvandel-said" }, el.panel);
-    el.downloads = KorvandelPage.FILES.map(([path, fileName, text]) => {
-      const link = make("a", { textContent: text, download: fileName, hidden: true }, el.panel);
-      link.dataset.path = path;
-      return link;
-    });
-    el.none = make("p", { textContent: "No game kept yet." }, el.panel);
-    const choose = make("label", { textContent: "Play a replay file (or drop one on the page): " }, el.panel);
-    el.file = make("input", { type: "file", accept: ".rep,application/octet-stream", id: "korvandel-replay-file" }, choose);
-    el.file.addEventListener("change", () => KorvandelPage.play(el.file.files[0]));
-    el.back = make("button", { type: "button", textContent: "Back to the game", hidden: !KorvandelPage.showing }, el.panel);
-    el.back.addEventListener("click", KorvandelPage.back);
     const settings = make("label", { textContent: "Board address: " }, make("p", {}, el.panel));
     el.address = make("input", {
       type: "url",
@@ -380,28 +272,20 @@ var KorvandelPage = {
     });
     el.result = make("p", { id: "korvandel-result" }, el.offer);
 
-    el.toggle = make("button", { type: "button", id: "korvandel-replays-toggle", textContent: "Replays" }, root);
+    el.toggle = make("button", { type: "button", id: "korvandel-board-toggle", textContent: "Board" }, root);
+    root.insertBefore(el.toggle, el.panel);
     el.toggle.addEventListener("click", () => {
       el.panel.hidden = !el.panel.hidden;
-      if (!el.panel.hidden) {
-        KorvandelPage.refreshDownloads();
-      }
     });
-    if (KorvandelPage.showing) {
-      el.panel.hidden = false;
-    }
+    KorvandelPage.place();
+    window.addEventListener("resize", KorvandelPage.place);
+    setInterval(KorvandelPage.place, 1000); // the field is fitted again after the page's own changes too
     // A tap or click on the controls is not one on the game.
     if (typeof KorvandelPointer !== "undefined") {
       KorvandelPointer.ownTaps.push(root);
     }
-    window.addEventListener("dragover", (event) => event.preventDefault());
-    window.addEventListener("drop", (event) => {
-      event.preventDefault();
-      KorvandelPage.play(event.dataTransfer && event.dataTransfer.files[0]);
-    });
   },
 };
 
-KorvandelPage.takeShownReplay();
 Module["preRun"] = Module["preRun"] || [];
 Module["preRun"].push(KorvandelPage.build);

@@ -420,4 +420,23 @@ TEST_F(Verify, AGifOfAReplayHoldsItsFramesAtTheGamesPace)
 }
 #endif
 
+// Replays made by the Windows build (mingw-w64, under wine) and the page's (musl, under node) with
+// tools/math_check/replay_games: each checks here, on the Linux build, to its own score.
+TEST(ReplayFile, ReplaysFromTheOtherBuildsCheckHere)
+{
+    for (const char *name : {"windows-mingw-w64.rep", "page-musl.rep"})
+    {
+        std::string path = std::string(KORVANDEL_MADE_ELSEWHERE) + "/" + name;
+        FILE *file = fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << path;
+        std::vector<unsigned char> bytes(REPLAY_MAX_BYTES);
+        bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+        fclose(file);
+        ReplayCheck check = CheckReplay(bytes.data(), bytes.size());
+        EXPECT_EQ(check.status, REPLAY_OK) << name;
+        EXPECT_TRUE(check.matches) << name;
+        EXPECT_GT(check.score, 50.0f) << name;
+    }
+}
+
 } // namespace

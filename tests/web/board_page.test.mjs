@@ -1,11 +1,10 @@
-// The page's replays and its board: the best and the last game kept and offered for download, a chosen or
-// dropped replay file played as the desktop's --replay plays it, and, served by a real korvandel-board
-// (--page), a ticket before each game, the game sent only when the player asks, its rank or the plain
-// reason it was not ranked.
+// The page and the world board: served by a real korvandel-board (--page), or given its address in the
+// page's settings, the page asks for a ticket before each game, sends the game only when the player asks,
+// and shows its rank or the plain reason it was not ranked.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -168,7 +167,7 @@ for (const [where, how] of FOUND) {
     assert.ok(page.apiRequests.includes("POST /api/tickets/" + ticket + "/start"), "the start told: " + page.apiRequests);
     assert.ok(!page.apiRequests.some((request) => request.startsWith("POST /api/games")), "nothing sent unasked");
     // The replay the page kept carries the board's ticket.
-    const last = Buffer.from(await keptFile(page, "replays/last-00.rep"));
+    const last = Buffer.from(await keptFile(page, "replay-last.rep"));
     assert.ok(last.includes(Buffer.from(ticket)), "the ticket inside the replay");
 
     const name = "Zoë ✓ <b>&";
@@ -236,86 +235,5 @@ test("served by a board: a ticket too near the end of its window is not used, an
   assert.ok(!(await page.isVisible("#korvandel-offer")), "a game without a ticket is not offered");
   assert.ok(!page.apiRequests.includes("POST /api/tickets/" + old + "/start"), "the old ticket is not used");
   assert.ok(page.apiRequests.includes("POST /api/tickets"), "the fresh ticket asked for at the click");
-  await page.context().close();
-});
-
-test("the best and the last game are kept across visits and offered for download", async () => {
-  const page = await open(plain.url, { storage: "0" });
-  await playGame(page);
-  // Written back to storage at the end of the frame that kept them.
-  await waitFor(
-    () => page.evaluate(() => localStorage.getItem("replays/best.rep") !== null && localStorage.getItem("replays/last-00.rep") !== null),
-    5,
-    "the replays in the page's storage",
-  );
-  const best = await keptFile(page, "replays/best.rep");
-  await page.reload();
-  await waitForFirstPicture(page);
-  assert.deepEqual(await keptFile(page, "replays/best.rep"), best, "the best game after a reload");
-  assert.ok(!page.apiRequests.some((request) => request.startsWith("POST")), "no board, nothing sent");
-
-  await page.click("#korvandel-replays-toggle");
-  for (const [text, file] of [
-    ["Download the best game", "replays/best.rep"],
-    ["Download the last game", "replays/last-00.rep"],
-  ]) {
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click("text=" + text)]);
-    const saved = readFileSync(await download.path());
-    assert.deepEqual(Array.from(saved), await keptFile(page, file), text);
-    assert.match(download.suggestedFilename(), /^korvandel-(best|last)\.rep$/);
-  }
-  await page.context().close();
-});
-
-// How a replay file reaches the page: chosen with the file control, or dropped on the page.
-const GIVEN = [
-  ["chosen", (page, file) => page.setInputFiles("#korvandel-replay-file", file)],
-  [
-    "dropped",
-    async (page, file) => {
-      const transfer = await page.evaluateHandle(({ name, bytes }) => {
-        const data = new DataTransfer();
-        data.items.add(new File([Uint8Array.from(bytes)], name, { type: "application/octet-stream" }));
-        return data;
-      }, { name: file.name, bytes: Array.from(file.buffer) });
-      await page.dispatchEvent("canvas", "drop", { dataTransfer: transfer });
-    },
-  ],
-];
-
-test("a replay file chosen or dropped plays the game as it was played, and a damaged one is refused", async () => {
-  const recorder = await open(plain.url, { storage: "0" });
-  await playGame(recorder);
-  const replay = Buffer.from(await keptFile(recorder, "replays/last-00.rep"));
-  await recorder.context().close();
-
-  for (const [how, give] of GIVEN) {
-    const page = await open(plain.url, { storage: "3" });
-    await moveMouse(page, 100, 700); // the player's cursor is elsewhere: only the replay moves the disc
-    await page.click("#korvandel-replays-toggle");
-    await Promise.all([page.waitForURL(/\?replay$/), give(page, { name: "game.rep", mimeType: "application/octet-stream", buffer: replay })]);
-    await waitForFirstPicture(page);
-    await waitFor(async () => String(await ask(page, { pixel: [400, 200] })) === String(PLAYER), 10, how + ": the replayed disc");
-    await waitFor(() => promptShown(page), 60, how + ": the replayed game's end");
-    assert.equal(await page.evaluate(() => localStorage.getItem("hs.txt")), "3", how + ": a replay leaves the best score");
-    assert.equal(await page.evaluate(() => localStorage.getItem("shown-replay.rep")), null, "the file shown is not kept");
-    await Promise.all([page.waitForURL((url) => url.search === ""), page.click("text=Back to the game")]);
-    await waitForFirstPicture(page);
-    await page.context().close();
-  }
-
-  const page = await open(plain.url);
-  await page.click("#korvandel-replays-toggle");
-  const damaged = Buffer.from(replay);
-  damaged[damaged.length - 1] ^= 0xff;
-  await Promise.all([
-    page.waitForURL(/\?replay$/),
-    page.setInputFiles("#korvandel-replay-file", { name: "bad.rep", mimeType: "application/octet-stream", buffer: damaged }),
-  ]);
-  const said = await waitFor(async () => {
-    const text = await page.textContent("#korvandel-said");
-    return text.startsWith("This file cannot be played") ? text : null;
-  }, 20, "the refusal of a damaged file");
-  assert.ok(said.length > "This file cannot be played: ".length, said);
   await page.context().close();
 });

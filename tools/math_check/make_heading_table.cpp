@@ -128,33 +128,29 @@ int main(int argc, char **argv)
     printf(
         "// heading_exceptions.inc: made by tools/math_check/make_heading_table %d on glibc: the %zu of the\n"
         "// %zu headings of whole-pixel differences within %d where glibc's sin or cos is not the correctly\n"
-        "// rounded double. Each number is (the heading's bits less the previous one's) * 9 + (sine's ulps + "
-        "1)\n"
-        "// * 3 + (cosine's ulps + 1), the ulps being glibc's result less the correctly rounded one (a step\n"
-        "// too long for one number is taken in numbers of no change).\n",
+        "// rounded double. Each is one number, (its bits less the previous one's) * 9 + (sine's ulps + 1) * "
+        "3\n"
+        "// + (cosine's ulps + 1), the ulps being glibc's result less the correctly rounded one, in bytes "
+        "of\n"
+        "// 7 bits, low first, the top bit set on every byte of a number but its last.\n",
         reach, all.size(), headingCount, reach);
     uint32_t previous = 0;
     int onLine = 0;
     for (const Row &row : all)
     {
-        // A step too long for one number is taken in steps of no change (code 4).
-        const uint64_t longest = (UINT32_MAX - 8) / 9;
-        while (row.bits - previous > longest)
-        {
-            printf("%llu,%s", static_cast<unsigned long long>(longest * 9 + 4),
-                   ++onLine % 16 == 0 ? "\n" : "");
-            previous += static_cast<uint32_t>(longest);
-        }
-        uint64_t delta = row.bits - previous;
         if (row.sineUlps < -1 || row.sineUlps > 1 || row.cosineUlps < -1 || row.cosineUlps > 1)
         {
             fprintf(stderr, "%08x: an exception the table cannot hold\n", row.bits);
             return 1;
         }
-        printf("%llu,%s",
-               static_cast<unsigned long long>(
-                   delta * 9 + static_cast<uint64_t>((row.sineUlps + 1) * 3 + row.cosineUlps + 1)),
-               ++onLine % 16 == 0 ? "\n" : "");
+        uint64_t number = static_cast<uint64_t>(row.bits - previous) * 9 +
+                          static_cast<uint64_t>((row.sineUlps + 1) * 3 + row.cosineUlps + 1);
+        do
+        {
+            unsigned byte = static_cast<unsigned>(number & 0x7F);
+            number >>= 7;
+            printf("%u,%s", number != 0 ? byte | 0x80 : byte, ++onLine % 24 == 0 ? "\n" : "");
+        } while (number != 0);
         previous = row.bits;
     }
     printf("\n");
