@@ -182,15 +182,25 @@ var KorvandelPage = {
       headers: { "Content-Type": "application/octet-stream" },
       cache: "no-store",
     })
-      .then((response) => response.json().then((answer) => ({ status: response.status, answer })))
+      .then((response) =>
+        response.text().then((text) => {
+          let answer = null;
+          try {
+            answer = JSON.parse(text);
+          } catch (error) {
+            // a proxy's page, say: only the status tells
+          }
+          return { status: response.status, answer };
+        }),
+      )
       .then(({ status, answer }) => {
-        if (status === 201 && Number.isInteger(answer.rank)) {
+        if (status === 201 && answer && Number.isInteger(answer.rank)) {
           el.result.textContent = "Ranked " + answer.rank + " on the board with " + answer.score + " points. ";
           KorvandelPage.offered = null;
         } else {
           const why = answer && typeof answer.error === "string" ? answer.error : "the board answered " + status;
           el.result.textContent = "Not ranked: " + why + ". ";
-          el.send.disabled = status >= 500; // a board that failed may take it when asked again
+          el.send.disabled = status < 500; // a refusal is final; a board (or proxy) that failed may take it later
         }
         el.result.appendChild(KorvandelPage.el.boardLink.cloneNode(true));
       })

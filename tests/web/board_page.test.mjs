@@ -216,6 +216,7 @@ test("served by a board: a game slower than real time is not ranked, and the pag
   }, 20, "the refusal");
   assert.match(result, /^Not ranked: the game took longer than real time \(.*\): a paused, slowed or hidden game is not ranked\./);
   assert.ok(!(await boardGames(page)).some((game) => game.name === "Slow"));
+  assert.ok(!(await page.isEnabled("#korvandel-send")), "the board's refusal is final: nothing to send again");
   await page.context().close();
 });
 
@@ -235,5 +236,32 @@ test("served by a board: a ticket too near the end of its window is not used, an
   assert.ok(!(await page.isVisible("#korvandel-offer")), "a game without a ticket is not offered");
   assert.ok(!page.apiRequests.includes("POST /api/tickets/" + old + "/start"), "the old ticket is not used");
   assert.ok(page.apiRequests.includes("POST /api/tickets"), "the fresh ticket asked for at the click");
+  await page.context().close();
+});
+
+test("served by a board: an answer that is no board's (a proxy's error page) says so, and the game can be sent again", async () => {
+  const page = await open(board.url);
+  await ticketReady(page);
+  await playGame(page);
+  await waitFor(() => page.isVisible("#korvandel-offer"), 5, "the offer");
+  // The first sending meets a proxy's page; the second reaches the board.
+  let refused = false;
+  await page.route("**/api/games?*", (route) => {
+    if (refused) {
+      return route.continue();
+    }
+    refused = true;
+    return route.fulfill({ status: 502, contentType: "text/html", body: "<html><h1>Bad Gateway</h1></html>" });
+  });
+  await page.fill("#korvandel-board-name", "Proxied");
+  await page.click("#korvandel-send");
+  const said = await waitFor(async () => {
+    const text = await page.textContent("#korvandel-result");
+    return text.startsWith("Not ranked") ? text : null;
+  }, 20, "the proxy's refusal");
+  assert.match(said, /^Not ranked: the board answered 502\./);
+  assert.ok(await page.isEnabled("#korvandel-send"), "the game may be sent again");
+  await page.click("#korvandel-send");
+  await waitFor(async () => /^Ranked \d+/.test(await page.textContent("#korvandel-result")), 20, "the rank at the second try");
   await page.context().close();
 });
