@@ -36,7 +36,9 @@ constexpr int FIRST_RETRY_MS = 2000;          // a failed ticket is asked for ag
 constexpr int LONGEST_RETRY_MS = 60000;       // to at most this
 constexpr int BUSY_BOARD_RETRY_MS = 60000;    // a board that says "too many" is left alone this long
 constexpr int64_t TICKET_SPARE_SECONDS = 120; // a ticket this near its start window's end is fetched anew
-constexpr int ABORT_WAIT_MS = 1000;           // a request cut short ends within this, or is left to run
+constexpr int GAME_RETRIES = 2;         // a game the board could not store just now is sent again this often
+constexpr int GAME_RETRY_MS = 1000;     // after this long each time
+constexpr int ABORT_WAIT_MS = 1000;     // a request cut short ends within this, or is left to run
 constexpr size_t MAX_QUEUED_GAMES = 20; // games waiting for an unreachable board beyond this are dropped
 
 struct Client
@@ -221,11 +223,32 @@ void SendStart(Client *c, const std::string &ticket)
             "the board did not take this game's start, so it will not rank it: " + Reason(*result));
 }
 
+// True for an answer worth asking again: the board says it cannot store the game just now, or no
+// connection could be made (so nothing was sent). A game sent whose answer was lost is not sent again.
+bool WorthAgain(const httplib::Result &result)
+{
+    if (!result)
+        return result.error() == httplib::Error::Connection ||
+               result.error() == httplib::Error::ConnectionTimeout;
+    return result->status == 503;
+}
+
+// Waits before asking again; false once the shut-down cuts the client short.
+bool PauseUnlessAborting(Client *c, int ms)
+{
+    std::unique_lock<std::mutex> hold(c->lock);
+    return !c->wake.wait_for(hold, std::chrono::milliseconds(ms), [c] { return c->aborting; });
+}
+
 void SendGame(Client *c, const std::vector<unsigned char> &replay)
 {
     std::string game = "this game";
-    httplib::Result result = Post(c, "/api/games?name=" + QueryEncode(c->name), replay.data(), replay.size(),
-                                  "application/octet-stream");
+    const std::string path = "/api/games?name=" + QueryEncode(c->name);
+    httplib::Result result = Post(c, path, replay.data(), replay.size(), "application/octet-stream");
+    // Within the board's slack for real time: a game that arrives later is refused anyway.
+    for (int again = 0; again < GAME_RETRIES && WorthAgain(result) && PauseUnlessAborting(c, GAME_RETRY_MS);
+         ++again)
+        result = Post(c, path, replay.data(), replay.size(), "application/octet-stream");
     if (!result)
     {
         Log(c, "WARNING", game + " was not sent, so it is not ranked: " + Unreached(c, result.error()));
@@ -413,6 +436,7 @@ void StopBoardClient(void)
                                  [c] { return !c->sending && c->starts.empty() && c->games.empty(); });
     // What is still in flight (a ticket no game will use, or a game the board is too slow for) is cut short.
     c->aborting = true;
+    c->wake.notify_all(); // a worker pausing before it asks again
     if (c->active != nullptr)
         c->active->stop();
     bool ended = c->wake.wait_for(hold, std::chrono::milliseconds(ABORT_WAIT_MS), [c] { return c->done; });

@@ -72,7 +72,8 @@ struct FakeBoard
     std::string gameBody;           // the replay sent
     int gameStatus = 201;           // what a game gets
     std::string gameAnswer = "{\"id\":7,\"score\":120,\"rank\":3,\"replay\":\"/api/games/7/replay\"}";
-    bool hang = false; // every request waits until this is cleared
+    bool hang = false;    // every request waits until this is cleared
+    int gameFailures = 0; // games answered 503 before the game's own answer
 
     void Start(httplib::Server *made)
     {
@@ -106,6 +107,15 @@ struct FakeBoard
                          std::lock_guard<std::mutex> hold(lock);
                          gameName = request.get_param_value("name");
                          gameBody = request.body;
+                         if (gameFailures > 0)
+                         {
+                             --gameFailures;
+                             response.status = 503;
+                             response.set_content(
+                                 "{\"error\":\"the board's database cannot be reached just now; try again\"}",
+                                 "application/json");
+                             return;
+                         }
                          response.status = gameStatus;
                          response.set_content(gameAnswer, "application/json");
                      });
@@ -228,6 +238,33 @@ TEST_F(BoardClient, PlaysAGameOnATicketAndLogsWhatTheBoardAnswers)
         EXPECT_LT(start, game);
         EXPECT_EQ(board.gameName, "Åda & co");
         EXPECT_EQ(board.gameBody, std::string(REPLAY, REPLAY + sizeof REPLAY));
+    }
+}
+
+TEST_F(BoardClient, AGameTheBoardCouldNotStoreJustNowIsSentAgainWithinTheSlack)
+{
+    // (503s before the board stores it, what the log says)
+    const std::pair<int, const char *> cases[] = {
+        {2, "INFO: BOARD: the game of 120 points is ranked 3 on "},
+        {3, "WARNING: BOARD: this game is not ranked: the board's database cannot be reached just now; try "
+            "again"},
+    };
+    for (const auto &[failures, logged] : cases)
+    {
+        SCOPED_TRACE(failures);
+        SetUp();
+        FakeBoard board;
+        board.gameFailures = failures;
+        board.Start(new httplib::Server);
+        ASSERT_TRUE(Start("http://127.0.0.1:" + std::to_string(board.port) + "/base"));
+        BoardTicket ticket = FirstTicket(&board);
+        NoteBoardGameStart(ticket.ticket);
+        SendBoardGame(REPLAY, sizeof REPLAY);
+        EXPECT_TRUE(LogSays(logged)) << WholeLog();
+        StopBoardClient();
+        std::lock_guard<std::mutex> hold(board.lock);
+        EXPECT_EQ(std::count(board.paths.begin(), board.paths.end(), "/base/api/games"),
+                  std::min(failures + 1, 3));
     }
 }
 
