@@ -55,6 +55,8 @@ def seed_games(store, database, postgres, count):
         postgres.psql("INSERT INTO games (ticket, name, score, frames, played_ms, replay) "
                       "SELECT 'seeded' || g, 'player ' || g, floor(random() * 5000), 240, 1800000000000, "
                       "'\\x00'::bytea FROM generate_series(1, %d) AS g" % count)
+        postgres.psql("DELETE FROM score_bands; INSERT INTO score_bands (band, shard, games) "
+                      "SELECT floor(score)::bigint, 0, COUNT(*) FROM games GROUP BY 1")
         postgres.psql("VACUUM ANALYZE games")  # what autovacuum does for a table that grew
         return
     import sqlite3
@@ -63,13 +65,17 @@ def seed_games(store, database, postgres, count):
         db.executemany("INSERT INTO games (ticket, name, score, frames, played_ms, replay) VALUES (?, ?, ?, 240, "
                        "1800000000000, x'00')",
                        (("seeded%d" % g, "player %d" % g, float((g * 7919) % 5000)) for g in range(count)))
+        db.execute("DELETE FROM score_bands")
+        db.execute("INSERT INTO score_bands (band, shard, games) SELECT CAST(score AS INTEGER), 0, COUNT(*) "
+                   "FROM games GROUP BY 1")
         db.execute("ANALYZE")
 
 
 def top_ten_plan_and_time(database, postgres):
     query = "SELECT id, name, score, frames, played_ms FROM games ORDER BY score DESC, id LIMIT 10"
-    median_rank = ("SELECT (SELECT COUNT(*) FROM games WHERE score > 2500) + "
-                   "(SELECT COUNT(*) FROM games WHERE score = 2500 AND id < 1)")
+    # As the server counts a new game's rank: the bands above, then the game's own band.
+    median_rank = ("SELECT 1 + (SELECT COALESCE(SUM(games), 0) FROM score_bands WHERE band > 2500) + "
+                   "(SELECT COUNT(*) FROM games WHERE score > 2500.5 AND score < 2501)")
     if postgres:
         plan = postgres.psql("EXPLAIN ANALYZE " + query)
         uses_index = "Index Scan using games_by_rank" in plan
@@ -151,7 +157,7 @@ def bench_store(store, build, mode, scratch):
         uses_index, took, rank_took, plan = top_ten_plan_and_time(database, postgres)
         print("board_load %s: top 10 of %d games: %.3f ms in the database, %s (plan: %s)"
               % (store, rows, took, "by the index, no scan" if uses_index else "NOT BY THE INDEX", plan))
-        print("board_load %s: a middling new game's rank among %d games: %.1f ms (a count over the index)"
+        print("board_load %s: a middling new game's rank among %d games: %.2f ms (bands above, a count within)"
               % (store, rows, rank_took))
 
         count = 150 if mode == "smoke" else 4000

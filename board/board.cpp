@@ -15,6 +15,7 @@ namespace
 constexpr uint64_t FORGET_EVERY_TICKETS = 1000;
 constexpr int DEFAULT_BOARD_LIMIT = 10;
 
+// "/api/games/7/replay" as {"api", "games", "7", "replay"}; "/" as {""}.
 std::vector<std::string> SplitPath(const std::string &path)
 {
     std::vector<std::string> parts;
@@ -185,18 +186,21 @@ ApiResponse Board::TopGames(const ApiRequest &request)
     if (store.TopGames((int)limit, &games) != StoreOutcome::Done)
         return Unavailable();
     std::string body = "{\"games\":[";
+    size_t rank = 0;
     for (size_t i = 0; i < games.size(); ++i)
     {
         const GameRecord &game = games[i];
+        // Tied games share the rank of the first of them, as a submission's answer counts it.
+        if (i == 0 || game.score != games[i - 1].score)
+            rank = i + 1;
         body += i ? "," : "";
-        body += "{\"rank\":" + std::to_string(i + 1) + ",\"name\":" + JsonString(game.name) +
+        body += "{\"rank\":" + std::to_string(rank) + ",\"name\":" + JsonString(game.name) +
                 ",\"score\":" + std::to_string((int64_t)game.score) +
                 ",\"frames\":" + std::to_string(game.frames) +
                 ",\"date\":" + JsonString(UtcDate(game.playedMs)) + ",\"id\":" + std::to_string(game.id) +
                 ",\"replay\":" + JsonString("/api/games/" + std::to_string(game.id) + "/replay") + "}";
     }
-    ApiResponse response = Json(200, body + "]}\n");
-    return response;
+    return Json(200, body + "]}\n");
 }
 
 ApiResponse Board::Replay(const std::string &id)

@@ -39,11 +39,14 @@ ApiResponse Board::Page()
     if (store.TopGames(PAGE_GAMES, &games) != StoreOutcome::Done)
         return Refuse(503, "the board's database cannot be reached just now; try again");
     std::string html = PAGE_HEAD;
+    size_t rank = 0;
     for (size_t i = 0; i < games.size(); ++i)
     {
         const GameRecord &game = games[i];
         const std::string id = std::to_string(game.id);
-        html += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + HtmlText(game.name) +
+        if (i == 0 || game.score != games[i - 1].score)
+            rank = i + 1;
+        html += "<tr><td class=\"n\">" + std::to_string(rank) + "</td><td>" + HtmlText(game.name) +
                 "</td><td class=\"n\">" + std::to_string((int64_t)game.score) + "</td><td>" +
                 HtmlText(UtcDate(game.playedMs).substr(0, 10)) + "</td><td><a href=\"/api/games/" + id +
                 "/replay\">replay</a></td></tr>\n";

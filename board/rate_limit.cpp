@@ -2,13 +2,38 @@
 
 #include "rate_limit.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
-bool RateLimit::Allow(const std::string &address, int64_t nowMs)
+namespace
+{
+
+// An IPv6 network gives each machine a /64 of its own and lets it take any address in it, so the /64 is
+// what is counted; an IPv4 address (also one mapped into IPv6) counts alone.
+std::string AddressKey(const std::string &address)
+{
+    unsigned char bytes[16];
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), bytes) != 1)
+        return address;
+    static const unsigned char MAPPED_IPV4[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(bytes, MAPPED_IPV4, sizeof MAPPED_IPV4) == 0)
+        return address;
+    std::memset(bytes + 8, 0, 8);
+    char network[INET6_ADDRSTRLEN];
+    inet_ntop(AF_INET6, bytes, network, sizeof network);
+    return std::string(network) + "/64";
+}
+
+} // namespace
+
+bool RateLimit::Allow(const std::string &peer, int64_t nowMs)
 {
     if (perMinute <= 0)
         return true;
+    const std::string address = AddressKey(peer);
     std::lock_guard<std::mutex> lock(mutex);
     if (buckets.size() >= MAX_ADDRESSES && buckets.find(address) == buckets.end())
         Forget(nowMs);

@@ -1,6 +1,7 @@
 // rate_limit.h: how often one address may ask for tickets or send games.
 //
-// A token bucket per address: `perMinute` requests a minute on average, up to `burst` at once. Addresses
+// A token bucket per address (per /64 network for IPv6): `perMinute` requests a minute on average, up to
+// `burst` at once. Addresses
 // whose bucket is full again are forgotten, and the table never holds more than MAX_ADDRESSES (under a
 // flood of addresses the oldest are dropped first), so memory stays bounded.
 
@@ -19,8 +20,8 @@ class RateLimit
 
     // perMinute 0: no limit.
     RateLimit(double requestsPerMinute, double burstSize) : perMinute(requestsPerMinute), burst(burstSize) {}
-    // True if `address` may make one more request at `nowMs`; counts it.
-    bool Allow(const std::string &address, int64_t nowMs);
+    // True if `peer` (an IP address as text) may make one more request at `nowMs`; counts it.
+    bool Allow(const std::string &peer, int64_t nowMs);
 
   private:
     struct Bucket

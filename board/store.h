@@ -43,11 +43,16 @@ enum class StoreOutcome
     Unavailable, // the database could not be reached or failed; nothing was changed
 };
 
+// Games are also counted per band of one whole point of score, in the game's own transaction, so that a
+// game's rank is a sum over the bands above and a count within its own band, not a count of every better
+// game.
+int64_t ScoreBand(double score);
+
 struct StoredGame
 {
     StoreOutcome outcome = StoreOutcome::Unavailable;
     int64_t id = 0;   // the new game's, or with AlreadyUsed the game already stored for the ticket
-    int64_t rank = 0; // 1 is the best
+    int64_t rank = 0; // 1 + the games with a better score (tied games share a rank)
 };
 
 class Store
@@ -60,7 +65,7 @@ class Store
     virtual StoreOutcome FindTicket(const std::string &ticket, TicketRecord *found) = 0;
     // Stores the game and consumes its ticket in one durable transaction; the game's id and rank.
     virtual StoredGame AddGame(const GameRecord &game, const std::vector<unsigned char> &replay) = 0;
-    // The best `limit` games, best first (ties: the earlier game first).
+    // The best `limit` games, best first (ties: the earlier game listed first).
     virtual StoreOutcome TopGames(int limit, std::vector<GameRecord> *games) = 0;
     virtual StoreOutcome GameReplay(int64_t id, std::vector<unsigned char> *replay) = 0;
     // Forgets tickets issued before `beforeMs` that no game used.

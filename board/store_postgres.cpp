@@ -35,7 +35,21 @@ CREATE TABLE IF NOT EXISTS games (
 );
 CREATE INDEX IF NOT EXISTS games_by_rank ON games (score DESC, id);
 CREATE INDEX IF NOT EXISTS tickets_by_age ON tickets (issued_ms);
+CREATE TABLE IF NOT EXISTS score_bands (
+    band BIGINT NOT NULL,
+    shard INTEGER NOT NULL,
+    games BIGINT NOT NULL,
+    PRIMARY KEY (band, shard)
+);
+INSERT INTO score_bands (band, shard, games)
+    SELECT floor(score)::bigint, 0, COUNT(*) FROM games WHERE NOT EXISTS (SELECT 1 FROM score_bands)
+    GROUP BY floor(score)::bigint
+    ON CONFLICT DO NOTHING;
 )sql";
+
+// Games of one band are counted in this many rows, so that concurrent games of a common score do not all
+// wait for one row's lock.
+constexpr int64_t BAND_SHARDS = 16;
 
 constexpr const char *UNIQUE_VIOLATION = "23505";
 
@@ -371,16 +385,27 @@ class PostgresStore final : public Store
             return stored;
         }
         const int64_t id = insert.Int(0, 0);
+        Result band(Run(db,
+                        "INSERT INTO score_bands (band, shard, games) VALUES ($1::bigint, $2::integer, 1) "
+                        "ON CONFLICT (band, shard) DO UPDATE SET games = score_bands.games + 1",
+                        Parameters().Add(ScoreBand(game.score)).Add(id % BAND_SHARDS)));
+        if (!band.Ok())
+        {
+            Result rollback(PQexec(db, "ROLLBACK"));
+            return stored;
+        }
         Result commit(PQexec(db, "COMMIT"));
         if (!commit.Ok())
             return stored;
         stored.outcome = StoreOutcome::Done;
         stored.id = id;
+        // 1 + the games with a better score: the whole bands above, then a count within the game's own band.
         Result rank(
             Run(db,
-                "SELECT 1 + (SELECT COUNT(*) FROM games WHERE score > $1::double precision) "
-                "+ (SELECT COUNT(*) FROM games WHERE score = $1::double precision AND id < $2::bigint)",
-                Parameters().Add(game.score).Add(id)));
+                "SELECT 1 + (SELECT COALESCE(SUM(games), 0) FROM score_bands WHERE band > $1::bigint) "
+                "+ (SELECT COUNT(*) FROM games WHERE score > $2::double precision "
+                "AND score < $1::bigint + 1)",
+                Parameters().Add(ScoreBand(game.score)).Add(game.score)));
         stored.rank = rank.Ok() && rank.Rows() == 1 ? rank.Int(0, 0) : 0;
         return stored;
     }

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -33,6 +35,15 @@ CREATE TABLE IF NOT EXISTS games (
 );
 CREATE INDEX IF NOT EXISTS games_by_rank ON games (score DESC, id);
 CREATE INDEX IF NOT EXISTS tickets_by_age ON tickets (issued_ms);
+CREATE TABLE IF NOT EXISTS score_bands (
+    band INTEGER NOT NULL,
+    shard INTEGER NOT NULL,
+    games INTEGER NOT NULL,
+    PRIMARY KEY (band, shard)
+);
+INSERT INTO score_bands (band, shard, games)
+    SELECT CAST(score AS INTEGER), 0, COUNT(*) FROM games WHERE NOT EXISTS (SELECT 1 FROM score_bands)
+    GROUP BY CAST(score AS INTEGER);
 )sql";
 
 // One prepared statement for one call, finalized on every path.
@@ -218,7 +229,7 @@ class SqliteStore final : public Store
             Execute(db.get(), "ROLLBACK");
             return StoredGame{};
         }
-        stored.rank = RankOf(db.get(), game.score, stored.id);
+        stored.rank = RankOf(db.get(), game.score);
         return stored;
     }
 
@@ -294,11 +305,16 @@ class SqliteStore final : public Store
         const int step = insert.Step();
         if (step == SQLITE_CONSTRAINT)
             stored.outcome = StoreOutcome::AlreadyUsed;
-        else if (step == SQLITE_DONE)
-        {
-            stored.outcome = StoreOutcome::Done;
-            stored.id = sqlite3_last_insert_rowid(db);
-        }
+        if (step != SQLITE_DONE)
+            return stored;
+        const int64_t id = sqlite3_last_insert_rowid(db); // before the band's row, which has a rowid too
+        Statement band(db, "INSERT INTO score_bands (band, shard, games) VALUES (?, 0, 1) "
+                           "ON CONFLICT (band, shard) DO UPDATE SET games = score_bands.games + 1");
+        band.Bind(1, ScoreBand(game.score));
+        if (band.Step() != SQLITE_DONE)
+            return stored;
+        stored.outcome = StoreOutcome::Done;
+        stored.id = id;
         return stored;
     }
 
@@ -314,14 +330,13 @@ class SqliteStore final : public Store
         return GameOfTicket(db, ticket) ? StoreOutcome::AlreadyUsed : StoreOutcome::NotFound;
     }
 
-    // 1 + the games ranked above: a better score, or the same score stored earlier.
-    // Two counts over the rank index's ranges (one OR would scan the table).
-    static int64_t RankOf(sqlite3 *db, double score, int64_t id)
+    // 1 + the games with a better score: the whole bands above, then a count within the game's own band.
+    static int64_t RankOf(sqlite3 *db, double score)
     {
-        Statement rank(db, "SELECT 1 + (SELECT COUNT(*) FROM games WHERE score > ?1) "
-                           "+ (SELECT COUNT(*) FROM games WHERE score = ?1 AND id < ?2)");
-        rank.Bind(1, score);
-        rank.Bind(2, id);
+        Statement rank(db, "SELECT 1 + (SELECT COALESCE(SUM(games), 0) FROM score_bands WHERE band > ?1) "
+                           "+ (SELECT COUNT(*) FROM games WHERE score > ?2 AND score < ?1 + 1)");
+        rank.Bind(1, ScoreBand(score));
+        rank.Bind(2, score);
         return rank.Step() == SQLITE_ROW ? rank.Int(0) : 0;
     }
 
@@ -336,6 +351,11 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string &path, int connections,
     if (!store->Open(path, connections, error))
         return nullptr;
     return store;
+}
+
+int64_t ScoreBand(double score)
+{
+    return (int64_t)std::floor(score);
 }
 
 std::unique_ptr<Store> OpenStore(const std::string &where, int connections, std::string *error)

@@ -6,9 +6,10 @@
 # is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
-build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev)
-# The world board's server (board/): its HTTP library, its two databases' clients, ICU for players' names.
-build_packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev)
+# The game, and the world board's server (board/): its HTTP library, its two databases' clients, ICU for
+# players' names.
+build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev
+    libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev)
 # The game's board client (src/board_client/): the same HTTP library, with OpenSSL for https:// boards.
 build_packages+=(libssl-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils

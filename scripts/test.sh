@@ -5,12 +5,13 @@
 #                   system, end-to-end tests in a real X window (Xvfb), the configure, package and script
 #                   tests (build-test)
 #   Wayland         the end-to-end tests again on headless sway
-#   sanitizers      the unit, system, os and platform tests under AddressSanitizer and UBSan (build-asan)
+#   sanitizers      the unit, system, os, platform and board tests under AddressSanitizer and UBSan (build-asan)
 #   link-time       the same optimised at link time, the whole program at once (build-ipo)
 #   fuzzing         each libFuzzer target for a minute (build-fuzz)
 #   raylib          the game's end-to-end tests on the real raylib 4.5 built from its release (build-raylib)
 #   the page        the web build in headless Chromium
 #   benchmarks      a short smoke run of the benchmarks of both builds
+#   the board       a short run of the world board's benchmarks, over SQLite and PostgreSQL
 # Ends naming every stage it skipped and every test CTest skipped, each with its reason.
 #   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
 #                             ../shared/third_party/raylib-4.5.0.tar.gz); without one, the configure
@@ -142,7 +143,7 @@ wayland_stage() {
 
 sanitizers_stage() {
     build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_SANITIZE=ON -DKORVANDEL_BENCH=OFF
-    run_ctest build-asan -L "unit|system|platform|os|board_client"
+    run_ctest build-asan -L "unit|system|platform|os|board"
 }
 
 # Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
@@ -200,9 +201,10 @@ benchmarks_stage() {
 }
 
 # The world board's figures, briefly (bench/board_load.py --full for a board of a million games).
-board_figures_stage() {
+board_benchmarks_stage() {
     [ -x build-test/bench/board_verify ] || skip_stage "not built (see cmake's warnings above)"
-    build-test/bench/board_verify --smoke && bench/board_load.py build-test --smoke
+    build-test/bench/board_verify --smoke
+    bench/board_load.py build-test --smoke
 }
 
 stage "shellcheck" shellcheck_stage
@@ -215,7 +217,7 @@ stage "fuzzing" fuzz_stage
 stage "the end-to-end tests on the real raylib" raylib_stage
 stage "the web build's tests" page_stage
 stage "the benchmarks' smoke run" benchmarks_stage
-stage "the world board's figures" board_figures_stage
+stage "the world board's benchmarks" board_benchmarks_stage
 
 # --- The closing lines, each beginning "test.sh: " ---
 if [ ${#skipped[@]} -eq 0 ]; then

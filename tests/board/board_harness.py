@@ -112,6 +112,7 @@ class Server:
         self.process.wait(timeout=30)
 
     def stop(self):
+        """SIGTERM, as a service manager stops it; its exit status (0 when it stopped cleanly)."""
         if self.process and self.process.poll() is None:
             self.process.terminate()
             try:
@@ -122,6 +123,8 @@ class Server:
         if self.process:
             self.process.stdout.close()
             self.log.close()
+            return self.process.returncode
+        return None
 
 
 class Client:

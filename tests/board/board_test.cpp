@@ -305,6 +305,15 @@ TEST_F(BoardTest, ABurstFromOneAddressIsCutToItsRate)
     EXPECT_EQ(Call("POST", "/api/tickets", "", {}, "10.0.0.9").status, 201)
         << "a minute later it may ask again";
 
+    // An IPv6 machine may take any address of its /64: the network is counted, not each address.
+    int fromOneNetwork = 0;
+    for (int i = 0; i < 20; ++i)
+        fromOneNetwork +=
+            Call("POST", "/api/tickets", "", {}, "2001:db8:1:2::" + std::to_string(i + 1)).status == 201;
+    EXPECT_EQ(fromOneNetwork, (int)settings.ticketBurst);
+    EXPECT_EQ(Call("POST", "/api/tickets", "", {}, "2001:db8:1:3::1").status, 201)
+        << "the next /64 is another";
+
     int gamesRefused = 0;
     for (int i = 0; i < 20; ++i)
         gamesRefused += Call("POST", "/api/games", "x", {{"name", "Ann"}}, "10.0.0.11").status == 429;
@@ -333,14 +342,24 @@ TEST_F(BoardTest, TheBoardIsBestFirstAndTheLimitIsChecked)
                              (games[i - 1].score == games[i].score && games[i - 1].id < games[i].id);
         EXPECT_TRUE(ordered) << "place " << i << ": better score first, a tie to the earlier game";
     }
-    // The last game's rank is its place now: no game came after it.
-    const int64_t lastId = rankOfId.rbegin()->first;
-    for (size_t i = 0; i < games.size(); ++i)
+    // A rank is 1 + the games with a better score, so tied games share one; the last game's answer was its
+    // rank now, as no game came after it.
+    const auto rankNow = [&](double score)
     {
-        if (games[i].id == lastId)
+        return 1 + std::count_if(games.begin(), games.end(),
+                                 [&](const GameRecord &g) { return g.score > score; });
+    };
+    const int64_t lastId = rankOfId.rbegin()->first;
+    const ApiResponse listed = Call("GET", "/api/board", "", {{"limit", "100"}});
+    for (const GameRecord &game : games)
+    {
+        if (game.id == lastId)
         {
-            EXPECT_EQ(rankOfId[lastId], (int64_t)i + 1);
+            EXPECT_EQ(rankOfId[lastId], rankNow(game.score));
         }
+        const std::string entry =
+            "{\"rank\":" + std::to_string(rankNow(game.score)) + ",\"name\":\"" + game.name + "\"";
+        EXPECT_NE(listed.body.find(entry), std::string::npos) << entry << " in " << listed.body;
     }
     const ApiResponse one = Call("GET", "/api/board", "", {{"limit", "1"}});
     EXPECT_NE(one.body.find("\"id\":" + std::to_string(games[0].id) + ","), std::string::npos) << one.body;
@@ -365,6 +384,32 @@ TEST_F(BoardTest, TheBoardIsBestFirstAndTheLimitIsChecked)
     };
     EXPECT_TRUE(allows(preflight));
     EXPECT_TRUE(allows(Call("GET", "/api/board")));
+}
+
+// Ranks and ids from the store itself, with scores chosen across and within whole-point bands.
+TEST_F(BoardTest, ARankCountsTheBetterScoresAcrossAndWithinBands)
+{
+    const double scores[] = {10.5, 10.25, 10.5, 3, 11, 0, 0, 10.75, 9.99};
+    std::vector<double> stored;
+    for (size_t i = 0; i < std::size(scores); ++i)
+    {
+        const std::string ticket = "rankTicket" + std::to_string(i);
+        ASSERT_EQ(store->AddTicket(TicketRecord{ticket, 1, now, std::nullopt}), StoreOutcome::Done);
+        GameRecord game;
+        game.ticket = ticket;
+        game.name = "p" + std::to_string(i);
+        game.score = scores[i];
+        const std::vector<unsigned char> replay = {(unsigned char)i, 2, 3};
+        const StoredGame added = store->AddGame(game, replay);
+        ASSERT_EQ(added.outcome, StoreOutcome::Done);
+        std::vector<unsigned char> found;
+        ASSERT_EQ(store->GameReplay(added.id, &found), StoreOutcome::Done) << "the answer's id is the game's";
+        EXPECT_EQ(found, replay) << "the answer's id is the game's";
+        stored.push_back(scores[i]);
+        const int64_t better =
+            std::count_if(stored.begin(), stored.end(), [&](double s) { return s > scores[i]; });
+        EXPECT_EQ(added.rank, 1 + better) << "score " << scores[i];
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@ usage: test_board_server.py KORVANDEL_BOARD BOARD_MAKE_REPLAY sqlite|postgresql"
 import os
 import socket
 import sqlite3
+import subprocess
 import sys
 import threading
 import time
@@ -39,10 +40,11 @@ class BoardServerTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.stop()
+        status = cls.server.stop()
         if cls.postgres:
             cls.postgres.stop()
         harness.remove_scratch(cls.scratch)
+        assert status == 0, "korvandel-board ended with status %r on SIGTERM" % status
 
     def setUp(self):
         self.client = harness.Client(self.server.port)
@@ -153,7 +155,17 @@ class BoardServerTest(unittest.TestCase):
             self.assertEqual(games.count(429), 14, games)
             client.close()
         finally:
-            server.stop()
+            self.assertEqual(server.stop(), 0)
+
+    def test_a_database_it_cannot_reach_is_said_at_start(self):
+        nowhere = os.path.join(self.scratch, "no-such-socket-folder")
+        where = ("postgresql:///board?host=%s" % urllib.parse.quote(nowhere, safe="") if STORE == "postgresql"
+                 else os.path.join(nowhere, "board.sqlite"))
+        result = subprocess.run([SERVER, "--listen", "127.0.0.1:%d" % harness.free_port(), "--database", where],
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertRegex(result.stderr, r"^korvandel-board: cannot (connect to PostgreSQL|open the SQLite database)")
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
 
     def test_the_game_page_is_served_beside_the_board(self):
         page = os.path.join(self.scratch, "page")
@@ -171,7 +183,7 @@ class BoardServerTest(unittest.TestCase):
             self.assertEqual(client.request("GET", "/../board.sqlite")[0], 404)
             client.close()
         finally:
-            server.stop()
+            self.assertEqual(server.stop(), 0)
 
     def load(self, port, stop, answered, errors):
         """One client's games until `stop` or LOAD_GAMES; each 201 recorded as (id, ticket, name)."""
@@ -233,7 +245,7 @@ class BoardServerTest(unittest.TestCase):
         try:
             answered, before = self.run_load(kill_and_restart, lambda: server.port)
         finally:
-            servers[0].stop()
+            self.assertEqual(servers[0].stop(), 0)
         print("kill -9 under load (%s): %d games answered 201 before the kill, %d in all; all stored once"
               % (STORE, before, len(answered)), file=sys.stderr)
         self.assertGreater(before, 0)

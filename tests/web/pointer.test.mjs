@@ -88,6 +88,18 @@ test("a finger moves the disc by its own movement, from where the disc is, and k
   await waitFor(async () => !(await promptShown(page)), 5, "the tap to start a game");
   await discAt(page, 400, 400, "after the tap, which moves nothing");
 
+  // Counts the presses the page hands the game from here on. The game itself cannot tell: a press while a
+  // game runs does nothing, and a hazard may end the game during the drag on a slow machine.
+  await page.evaluate(() => {
+    window.pressesSeen = 0;
+    KorvandelPointer.input.pressed = new Proxy(KorvandelPointer.input.pressed, {
+      set(buttons, button, value) {
+        window.pressesSeen += value === 1 ? 1 : 0;
+        buttons[button] = value;
+        return true;
+      },
+    });
+  });
   let disc = [400, 400];
   await finger.down(at);
   for (const [dx, dy] of [
@@ -108,7 +120,7 @@ test("a finger moves the disc by its own movement, from where the disc is, and k
   await finger.move([at[0] + 950, at[1]]);
   await discAt(page, Math.round(799 - 50 * scale), Math.round(disc[1]), "the finger back from past the edge");
   await finger.up();
-  assert.equal(await promptShown(page), false, "only the first touch of a contact presses");
+  assert.equal(await page.evaluate(() => window.pressesSeen), 1, "only the first touch of a contact presses");
   await waitFor(() => page.evaluate(() => korvandelProbe.audio.context.state === "running"), 5, "the tap to let the music play");
   assert.deepEqual(troubles(page), []);
 });
