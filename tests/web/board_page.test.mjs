@@ -265,3 +265,17 @@ test("served by a board: an answer that is no board's (a proxy's error page) say
   await waitFor(async () => /^Ranked \d+/.test(await page.textContent("#korvandel-result")), 20, "the rank at the second try");
   await page.context().close();
 });
+
+test("served without a board and given none: nothing asks a board, nothing is offered", async () => {
+  const page = await open(plain.url, { storage: "0" });
+  await playGame(page);
+  await page.waitForTimeout(500); // a ticket's request would have gone by now
+  assert.deepEqual(
+    page.apiRequests.filter((request) => !request.startsWith("GET /api/board")),
+    [],
+    "no ticket, no start, no game",
+  );
+  assert.ok(!(await page.isVisible("#korvandel-offer")), "no offer");
+  assert.equal(await page.evaluate(() => KorvandelPage.board), null);
+  await page.context().close();
+});
