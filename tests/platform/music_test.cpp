@@ -6,7 +6,7 @@
 // delay and padding for gapless decoding. Without lame (none found at configure time) the tests that need
 // those files skip; with lame, a failed encode fails them.
 
-#include "audio.h"
+#include "desktop_seam.h"
 #include "music_decoder.h"
 #include "test_support.h"
 
@@ -206,8 +206,8 @@ class MusicTest : public MusicFileTest
 // Opens the decoder over the file, whatever the reason it may give for failing.
 bool OpenDecoder(MusicDecoder *decoder, const std::string &file)
 {
-    const char *why = nullptr;
-    return OpenMusicDecoder(decoder, file.c_str(), &why);
+    MusicRefusal refusal = {};
+    return OpenMusicDecoder(decoder, file.c_str(), &refusal);
 }
 
 // Decodes one whole pass (not looping) of the file.
@@ -667,7 +667,7 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     EXPECT_EQ(music.stream.channels, 2u);
     Music other = LoadMusicStream(fixtures.monoLow.c_str());
     ASSERT_NE(other.stream.buffer, nullptr);
-    const MusicDecoder *otherDecoder = (const MusicDecoder *)other.ctxData;
+    const MusicDecoder *otherDecoder = DecoderOf(other);
     EXPECT_EQ(QueuedAudioFrames(), 0) << "loading queues nothing";
 
     // SDL's dummy output takes a whole device buffer (1024 frames, 23 ms) from the queue every 23 ms of
@@ -693,7 +693,7 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     PlayMusicStream(other);
     EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
     EXPECT_EQ(QueuedAudioFrames(), otherDecoder->passFrames) << "the first music's audio is still queued";
-    const MusicDecoder *firstDecoder = (const MusicDecoder *)music.ctxData;
+    const MusicDecoder *firstDecoder = DecoderOf(music);
     const int64_t firstDecoded = firstDecoder->passFrames;
     UpdateMusicStream(music); // stopped by the other: ignored
     EXPECT_EQ(firstDecoder->passFrames, firstDecoded);
@@ -710,6 +710,35 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     HoldAudioMixing(false);
     CloseAudioDevice();
     EXPECT_EQ(QueuedAudioFrames(), 0);
+}
+
+// Only the music started last is fed, even with room in the queue: an update of any other decodes nothing
+// and queues nothing, whether it never played, was replaced, or replaced the one that sounds.
+TEST_F(MusicTest, OnlyTheMusicStartedLastIsFed)
+{
+    InitAudioDevice();
+    Music first = LoadMusicStream(fixtures.sine.c_str());
+    Music second = LoadMusicStream(fixtures.monoLow.c_str());
+    ASSERT_NE(first.stream.buffer, nullptr);
+    ASSERT_NE(second.stream.buffer, nullptr);
+    HoldAudioMixing(true);
+    PlayMusicStream(first);
+    EmptyAudioQueue();
+    UpdateMusicStream(second); // never played
+    EXPECT_EQ(DecoderOf(second)->passFrames, 0);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    PlayMusicStream(second);
+    const int64_t firstDecoded = DecoderOf(first)->passFrames;
+    EmptyAudioQueue();
+    UpdateMusicStream(first); // replaced by the second
+    EXPECT_EQ(DecoderOf(first)->passFrames, firstDecoded);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    UpdateMusicStream(second); // the one that sounds
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
+    HoldAudioMixing(false);
+    UnloadMusicStream(first);
+    UnloadMusicStream(second);
+    CloseAudioDevice();
 }
 
 // With no device left, a music loaded before is ignored by every call and can still be unloaded.
