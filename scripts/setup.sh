@@ -10,6 +10,8 @@ set -euo pipefail
 # players' names.
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev
     libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev)
+# The game's board client (src/board_client/): the same HTTP library, with OpenSSL for https:// boards.
+build_packages+=(libssl-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
