@@ -112,6 +112,12 @@ else
     fi
 fi
 
+# The arm64 build, its tests under qemu-user (scripts/arm64.sh; CI checks its package after this script).
+status=0
+scripts/arm64.sh build || status=$?
+[ "$status" -ne 3 ] || skip "the arm64 build under qemu: $(cat build-logs/arm64-skipped.txt)"
+[ "$status" -eq 0 ] || [ "$status" -eq 3 ] || exit "$status"
+
 # The web build in headless Chromium, with a smoke run of its figures.
 scripts/web.sh build
 (cd tests/web && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
