@@ -111,9 +111,16 @@ fresh_root_second_stage() {
         mount --rbind "/$folder" "$work/$folder" && mount --make-rprivate "$work/$folder" || return
     done
     container=lxc chroot "$work" /debootstrap/debootstrap --second-stage || status=$?
-    for folder in proc sys dev; do
-        umount -R "$work/$folder" || umount -R --lazy "$work/$folder" || status=1
+    # debootstrap unmounts some of them itself: whatever is still mounted below the root goes, deepest first.
+    local mounts target
+    mounts="$(awk -v root="$work" 'index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -ru)"
+    for target in $mounts; do
+        umount --lazy "$(printf '%b' "$target")" 2>/dev/null || true
     done
+    if awk -v root="$work" 'index($5, root "/") == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; then
+        fresh_root_fail "mounts remain under $work"
+        return
+    fi
     return "$status"
 }
 
@@ -241,7 +248,8 @@ fresh_root_cleanup() {
         sort -r)"
     for target in $mounts; do
         target="$(printf '%b' "$target")"
-        umount "$target" 2>/dev/null || umount --lazy "$target" ||
+        # One that went with its parent (a recursive bind) is done.
+        umount "$target" 2>/dev/null || umount --lazy "$target" 2>/dev/null || ! mountpoint -q "$target" ||
             fresh_root_fail "could not unmount $target" || return
     done
     if awk -v root="$root" '$5 == root || index($5, root "/") == 1 { found = 1 } END { exit !found }' \
