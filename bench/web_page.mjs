@@ -10,13 +10,14 @@
 //  - the same busy time in a 1920 x 1080 window at devicePixelRatio 1 and 3, where the field is shown
 //    large and, at 3, on three times as many device pixels each way;
 //  - page load to the first picture in the canvas, and to the first contentful paint;
+//  - the same load from the files the service worker keeps (each checked against its SHA-256 as served);
 //  - what the page downloads, as the browser's resource timing counts it.
 
 import { statSync } from "node:fs";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
 import { readFileSync } from "node:fs";
-import { WEB_DIR, click, launch, moveMouse, openGame, serve } from "../tests/web/harness.mjs";
+import { WEB_DIR, click, launch, moveMouse, openGame, serve, waitForFirstPicture } from "../tests/web/harness.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => (args.includes(name) ? Number(args[args.indexOf(name) + 1]) : fallback);
@@ -48,6 +49,19 @@ try {
       firstPaint.push(timing.paint);
     }
     sizes = timing.resources;
+    await page.context().close();
+  }
+
+  // Loads from the kept files: one context, its worker's cache filled by the first visit, then reloads.
+  const fromKept = [];
+  {
+    const page = await openGame(browser, server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    for (let i = 0; i < loads; i++) {
+      await page.reload();
+      await waitForFirstPicture(page);
+      fromKept.push(await page.evaluate(() => korvandelProbe.firstPictureMs));
+    }
     await page.context().close();
   }
 
@@ -118,6 +132,7 @@ try {
     console.log("  in 1920 x 1080 at devicePixelRatio " + ratio + "    " + ms(figures.busyMs / figures.shown) + " (" + ms(figures.gameMs / figures.shown) + " the game's frames and present)");
   }
   console.log("page load to first picture (" + loads + " loads)  min " + ms(Math.min(...firstPicture)) + ", median " + ms(median(firstPicture)) + ", max " + ms(Math.max(...firstPicture)));
+  console.log("  from the kept files (" + loads + " loads)    min " + ms(Math.min(...fromKept)) + ", median " + ms(median(fromKept)) + ", max " + ms(Math.max(...fromKept)));
   if (firstPaint.length > 0) {
     console.log("page load to first contentful paint     median " + ms(median(firstPaint)));
   }

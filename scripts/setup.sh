@@ -11,6 +11,9 @@ test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick la
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
 test_packages+=(openbox) # a window manager's title bar, for the window on a short screen
+# The launcher's notifications: GLib's gdbus sends them (as on a player's desktop), to a session bus of
+# the test's own, where dbus-monitor reads them.
+test_packages+=(libglib2.0-bin dbus-daemon dbus-bin)
 # The tests on Wayland: headless sway (its own seat commands drive the pointer), screenshots (grim), keys
 # (wtype).
 test_packages+=(sway grim wtype)

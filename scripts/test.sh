@@ -67,14 +67,14 @@ fi
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
     -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform|os"
 
 # Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
 # different records of one name (-Wodr) show; warnings are errors there too.
 cmake -S . -B build-ipo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON \
     -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DKORVANDEL_BENCH=OFF >/dev/null
 cmake --build build-ipo -j "$jobs"
-ctest --test-dir build-ipo --output-on-failure -j "$jobs" -L "unit|system|platform"
+ctest --test-dir build-ipo --output-on-failure -j "$jobs" -L "unit|system|platform|os"
 
 # Fuzzing (fuzz/): each libFuzzer target for a minute, all at once, built with clang's fuzzer and sanitizers;
 # a crash, a leak, a wrong result or an input slower than 10 s fails the run. KORVANDEL_FUZZ_SECONDS sets the

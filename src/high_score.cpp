@@ -1,5 +1,5 @@
 // high_score.cpp: the rules of the high-score file. The file is opened and closed within each call, never
-// held open; what the machine does underneath is score_file/score_file.h's.
+// held open; what the machine does underneath is os/score_file.h's.
 //
 // Reading: an optional UTF-8 byte-order mark (an encoding mark some editors write, not content), blanks,
 // an optional sign and digits; whatever follows is ignored. A number beyond 32 bits saturates, so no game
@@ -16,7 +16,7 @@
 // save replaces hs.txt, so a copy that locked it may hold the lock on a file no longer at the name: it then
 // locks again. On POSIX the lock is on hs.txt itself, so nothing is left behind; Windows cannot replace a
 // file that is held open, so its lock is on hs.txt.lock beside it, which only a save killed while holding
-// it leaves, for the next save to remove (score_file/windows.cpp).
+// it leaves, for the next save to remove (os/windows/score_file.cpp).
 //
 // The lock is only ever tried, never waited for: any user who can read hs.txt can hold its lock for as long
 // as they like, and the game must go on. While another program holds it, the finished game's best stays in
@@ -28,7 +28,7 @@
 
 #include "high_score.h"
 
-#include "score_file/score_file.h"
+#include "os/score_file.h"
 
 #include <stdio.h>
 
@@ -153,8 +153,8 @@ static FileNumber ReadNumber(ScoreFile file)
     while (reader.stage != STAGE_DONE)
     {
         size_t got = 0;
-        ScoreFileResult read = ReadScoreFile(file, readBlock, sizeof readBlock, &got);
-        if (read.outcome != SCORE_FILE_DONE)
+        OsFileResult read = ReadScoreFile(file, readBlock, sizeof readBlock, &got);
+        if (read.outcome != OS_FILE_DONE)
         {
             return FileNumber{READ_FAILED, 0, false, read.systemError};
         }
@@ -172,9 +172,9 @@ static FileNumber ReadNumber(ScoreFile file)
 
 // What a file that could not be opened for reading means: nothing there, or nothing that can hold a
 // number, is no number; anything else is unreadable.
-static FileNumber OpenFailure(ScoreFileResult opened)
+static FileNumber OpenFailure(OsFileResult opened)
 {
-    if (opened.outcome == SCORE_FILE_MISSING || opened.outcome == SCORE_FILE_NO_CONTENT)
+    if (opened.outcome == OS_FILE_MISSING || opened.outcome == OS_FILE_NO_CONTENT)
     {
         return FileNumber{READ_NO_NUMBER, 0, false, 0};
     }
@@ -191,8 +191,8 @@ static void WarnNotSaved(int error)
 void LoadHighScore(GameState *state)
 {
     ScoreFile file = {-1};
-    ScoreFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, false, &file);
-    FileNumber found = opened.outcome == SCORE_FILE_DONE ? ReadNumber(file) : OpenFailure(opened);
+    OsFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, false, &file);
+    FileNumber found = opened.outcome == OS_FILE_DONE ? ReadNumber(file) : OpenFailure(opened);
     CloseScoreFile(file);
     state->keepHighScoreFile = found.outcome == READ_FAILED;
     if (found.outcome == READ_NUMBER)
@@ -228,20 +228,20 @@ static LockedRead LockAndRead(int waitMilliseconds)
     for (int attempt = 0; attempt < LOCK_TRIES; attempt++)
     {
         ScoreFile file = {-1};
-        ScoreFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, true, &file);
-        if (opened.outcome != SCORE_FILE_DONE)
+        OsFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, true, &file);
+        if (opened.outcome != OS_FILE_DONE)
         {
             result.found = OpenFailure(opened);
             return result; // a FIFO or a folder: the save replaces it or says why not
         }
-        ScoreFileResult locked = LockScoreFile(file, waitMilliseconds);
-        if (locked.outcome == SCORE_FILE_BUSY)
+        OsFileResult locked = LockScoreFile(file, waitMilliseconds);
+        if (locked.outcome == OS_FILE_BUSY)
         {
             CloseScoreFile(file);
             result.busy = true;
             return result;
         }
-        result.locked = locked.outcome == SCORE_FILE_DONE;
+        result.locked = locked.outcome == OS_FILE_DONE;
         if (!result.locked || ScoreFileIsAt(file, HIGH_SCORE_FILE))
         {
             result.found = ReadNumber(file); // without a lock where there is none to be had, but never blind
@@ -259,17 +259,16 @@ static void WriteHighScore(int32_t value, ScoreFile like)
     char digits[16];
     size_t length = static_cast<size_t>(snprintf(digits, sizeof digits, "%d", value));
     char newName[64];
-    ScoreFileResult written =
-        WriteNewScoreFile(HIGH_SCORE_FILE, like, digits, length, newName, sizeof newName);
-    if (written.outcome == SCORE_FILE_DONE)
+    OsFileResult written = WriteNewScoreFile(HIGH_SCORE_FILE, like, digits, length, newName, sizeof newName);
+    if (written.outcome == OS_FILE_DONE)
     {
         written = ReplaceScoreFile(newName, HIGH_SCORE_FILE);
     }
-    if (written.outcome == SCORE_FILE_REFUSED || written.outcome == SCORE_FILE_NO_ROOM)
+    if (written.outcome == OS_FILE_REFUSED || written.outcome == OS_FILE_NO_ROOM)
     {
         written = RewriteScoreFileInPlace(HIGH_SCORE_FILE, digits, length);
     }
-    if (written.outcome != SCORE_FILE_DONE)
+    if (written.outcome != OS_FILE_DONE)
     {
         WarnNotSaved(written.systemError);
     }

@@ -1,6 +1,6 @@
 // log.cpp: TraceLog, one flushed "LEVEL: text" line on standard output per call.
 
-#include "held_signals.h"
+#include "os/held_signals.h"
 #include "raylib.h"
 
 #include <cstdarg>

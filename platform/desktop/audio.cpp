@@ -6,6 +6,7 @@
 
 #include "audio.h"
 #include "backend.h"
+#include "desktop.h"
 #include "music_decoder.h"
 
 #include <SDL.h>
@@ -25,29 +26,19 @@ static_assert(MUSIC_SAMPLE_RATE == OUTPUT_SAMPLE_RATE && MUSIC_CHANNELS == OUTPU
               "the decoder writes the output's format");
 
 constexpr int QUEUE_TARGET_FRAMES = MUSIC_SAMPLE_RATE / 10; // ~100 ms kept queued
-constexpr int CHUNK_FRAMES = 1024;                          // decoded per step while topping up
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
-
-struct Audio
-{
-    SDL_AudioDeviceID device; // 0 when no output is open
-    BackendMusic *current;    // the music that owns the device queue, if any
-    int16_t chunk[CHUNK_FRAMES * MUSIC_CHANNELS];
-};
-
-Audio audio = {};
 
 // Stops whatever plays and empties the device queue.
 void StopCurrent(void)
 {
-    if (audio.current != nullptr)
+    if (desktop.audio.current != nullptr)
     {
-        audio.current->playing = false;
-        audio.current = nullptr;
+        desktop.audio.current->playing = false;
+        desktop.audio.current = nullptr;
     }
-    if (audio.device != 0)
+    if (desktop.audio.device != 0)
     {
-        SDL_ClearQueuedAudio(audio.device);
+        SDL_ClearQueuedAudio(desktop.audio.device);
     }
 }
 
@@ -65,28 +56,28 @@ void QuitSdlIfUnused(void)
 // The device queue's length in frames.
 int QueuedAudioFrames(void)
 {
-    if (audio.device == 0)
+    if (desktop.audio.device == 0)
     {
         return 0;
     }
-    return (int)(SDL_GetQueuedAudioSize(audio.device) / BYTES_PER_FRAME);
+    return (int)(SDL_GetQueuedAudioSize(desktop.audio.device) / BYTES_PER_FRAME);
 }
 
 // Locks or unlocks the device: SDL's mixing thread takes queued audio only with the lock, and the lock
 // nests, so the layer's own calls still work on the holding thread.
 void HoldAudioMixing(bool hold)
 {
-    if (audio.device == 0)
+    if (desktop.audio.device == 0)
     {
         return;
     }
     if (hold)
     {
-        SDL_LockAudioDevice(audio.device);
+        SDL_LockAudioDevice(desktop.audio.device);
     }
     else
     {
-        SDL_UnlockAudioDevice(audio.device);
+        SDL_UnlockAudioDevice(desktop.audio.device);
     }
 }
 
@@ -104,14 +95,14 @@ bool OpenAudioOutput(const char **name)
     wanted.channels = OUTPUT_CHANNELS;
     wanted.samples = 1024;
     SDL_AudioSpec obtained = {};
-    audio.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (audio.device == 0)
+    desktop.audio.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (desktop.audio.device == 0)
     {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         QuitSdlIfUnused();
         return false;
     }
-    SDL_PauseAudioDevice(audio.device, 0);
+    SDL_PauseAudioDevice(desktop.audio.device, 0);
     *name = SDL_GetCurrentAudioDriver();
     return true;
 }
@@ -120,8 +111,8 @@ bool OpenAudioOutput(const char **name)
 void CloseAudioOutput(void)
 {
     StopCurrent();
-    SDL_CloseAudioDevice(audio.device);
-    audio.device = 0;
+    SDL_CloseAudioDevice(desktop.audio.device);
+    desktop.audio.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     QuitSdlIfUnused();
 }
@@ -147,7 +138,7 @@ BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const ch
 // Stops the music if it owns the queue and frees its decoder.
 void CloseMusic(BackendMusic *music)
 {
-    if (music == audio.current)
+    if (music == desktop.audio.current)
     {
         StopCurrent();
     }
@@ -161,22 +152,23 @@ void StartMusic(BackendMusic *music, bool)
     StopCurrent();
     RewindMusicDecoder(&music->decoder);
     music->playing = true;
-    audio.current = music;
+    desktop.audio.current = music;
 }
 
 // Decodes into the device queue until about QUEUE_TARGET_FRAMES are waiting there.
 bool FeedMusic(BackendMusic *music, bool looping)
 {
-    while (music->playing && music == audio.current)
+    while (music->playing && music == desktop.audio.current)
     {
-        const int queued = (int)(SDL_GetQueuedAudioSize(audio.device) / BYTES_PER_FRAME);
+        const int queued = (int)(SDL_GetQueuedAudioSize(desktop.audio.device) / BYTES_PER_FRAME);
         if (queued >= QUEUE_TARGET_FRAMES)
         {
             break;
         }
-        const int wanted = SDL_min(QUEUE_TARGET_FRAMES - queued, CHUNK_FRAMES);
-        const int got = ReadMusicFrames(&music->decoder, audio.chunk, wanted, looping);
-        if (got > 0 && SDL_QueueAudio(audio.device, audio.chunk, (Uint32)(got * BYTES_PER_FRAME)) != 0)
+        const int wanted = SDL_min(QUEUE_TARGET_FRAMES - queued, AUDIO_CHUNK_FRAMES);
+        const int got = ReadMusicFrames(&music->decoder, desktop.audio.chunk, wanted, looping);
+        if (got > 0 &&
+            SDL_QueueAudio(desktop.audio.device, desktop.audio.chunk, (Uint32)(got * BYTES_PER_FRAME)) != 0)
         {
             break;
         }

@@ -1,8 +1,8 @@
 // display.h: which display the window is opened on, and what a player is told when there is none.
 //
 // display.cpp says it the same on every system; what differs (which drivers a desktop can reach, how a
-// system names its display, how a player who has no terminal is told) is in display_posix.cpp (X11 and
-// Wayland) and display_windows.cpp, one of which CMake builds.
+// system names its display, how a player who has no terminal is told) is in posix/display.cpp (X11 and
+// Wayland) and windows/display.cpp, one of which CMake builds.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@ void WarnNoDisplay(void);
 // reason `why` (or SDL's last error when nullptr) and what WarnNoDisplay said, shown by ShowFailure.
 void ShowNoWindow(const char *title, const char *why);
 
-// Each system's own (display_posix.cpp or display_windows.cpp):
+// Each system's own (posix/display.cpp or windows/display.cpp):
 
 // Leaves out the video drivers that cannot reach a display, where trying them anyway only prints errors
 // that point the wrong way; SDL_VIDEODRIVER, when set, still decides. Call before SDL's video starts.

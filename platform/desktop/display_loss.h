@@ -6,8 +6,8 @@
 // installed here say instead what happened: a broken connection runs `finish` (which finishes the
 // recording) and ends the process with status 1; a window destroyed from outside asks for the window to
 // close, as its close button does. On Wayland, SDL turns a lost compositor into a request to close, which
-// DisplayWentAway tells apart from the close button. Built with what was found of X11 and wayland-client;
-// elsewhere nothing is watched.
+// DisplayWentAway tells apart from the close button. posix/display_loss.cpp asks each driver's folder
+// (x11/, wayland/: CMake builds each where its headers are found); on Windows nothing is watched.
 
 #ifndef KORVANDEL_DISPLAY_LOSS_H
 #define KORVANDEL_DISPLAY_LOSS_H

@@ -1,7 +1,7 @@
 // music_decoder.cpp: libmpg123 behind the looping PCM reader of music_decoder.h.
 
 #include "music_decoder.h"
-#include "system.h"
+#include "os/files.h"
 
 #include <algorithm>
 #include <cstdio>

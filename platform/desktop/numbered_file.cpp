@@ -1,7 +1,7 @@
 // numbered_file.cpp: the first free number of a kind of file, created exclusively.
 
 #include "numbered_file.h"
-#include "system.h"
+#include "os/files.h"
 
 #include "raylib.h"
 

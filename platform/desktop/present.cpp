@@ -1,5 +1,5 @@
 // present.cpp: the picture's changed rectangles, blitted to SDL's window surface (on Wayland, to the
-// window's own shared-memory buffers: see wayland_present.h).
+// window's own shared-memory buffers: see wayland/wayland.h).
 //
 // No OpenGL and no SDL_Renderer: under a software X server their path costs many times the CPU of a few
 // rectangle copies into the window's shared-memory surface. The blinking recording mark is drawn onto the
@@ -14,11 +14,12 @@
 // change, so nothing ever reaches past the window's real size.
 
 #include "present.h"
+#include "desktop.h"
 #include "picture.h"
 #include "picture_scale.h"
 #include "raylib.h"
 #include "recording.h"
-#include "wayland_present.h"
+#include "wayland.h"
 #include "window_fit.h"
 
 #include <cstdlib>
@@ -28,24 +29,10 @@ namespace
 
 constexpr int OUTSIDE_RECTS = 2; // the strips right of and below the picture, in a larger window
 
-struct Present
-{
-    SDL_Surface *source;       // the picture's own pixels, wrapped for blitting (owns nothing)
-    SDL_Surface *shownSurface; // the window surface last presented to
-    int shownWidth;            // its size then: a new surface may reuse the old one's address
-    int shownHeight;
-    bool wholeWindow; // the window's content was lost: send all of it, the outside too
-    SDL_Rect *rects;  // room for as many rectangles as the picture can hand out, the outside and the mark's
-    bool markShown;   // the window shows the recording mark
-    bool wayland;     // the picture goes to the window's own Wayland surface, not SDL's window surface
-};
-
 constexpr int MARK_RADIUS = 6;  // the recording mark: a red dot in the bottom-right corner
 constexpr int MARK_INSET = 16;  // its centre's distance from the window's right and bottom edges
 constexpr Uint8 MARK_RED = 255; // pure red, brighter than the hazards' red
 constexpr Uint8 MARK_GREEN_BLUE = 32;
-
-Present present = {};
 
 // The part of `rect` that lies inside a w x h surface (w or h 0 when none does).
 SDL_Rect ClipToSurface(SDL_Rect rect, int w, int h)
@@ -78,7 +65,7 @@ void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
     if (!Scaled(target))
     {
         SDL_Rect where = area;
-        SDL_BlitSurface(present.source, &area, target, &where);
+        SDL_BlitSurface(desktop.present.source, &area, target, &where);
     }
     else if (PictureLayout(target))
     {
@@ -88,12 +75,12 @@ void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
     else
     {
         // A window of another pixel layout: SDL converts as it stretches the picture pixels the area shows.
-        const int x0 = PictureCoordinate(area.x, target->w, present.source->w);
-        const int y0 = PictureCoordinate(area.y, target->h, present.source->h);
-        const int x1 = PictureCoordinate(area.x + area.w - 1, target->w, present.source->w) + 1;
-        const int y1 = PictureCoordinate(area.y + area.h - 1, target->h, present.source->h) + 1;
+        const int x0 = PictureCoordinate(area.x, target->w, desktop.present.source->w);
+        const int y0 = PictureCoordinate(area.y, target->h, desktop.present.source->h);
+        const int x1 = PictureCoordinate(area.x + area.w - 1, target->w, desktop.present.source->w) + 1;
+        const int y1 = PictureCoordinate(area.y + area.h - 1, target->h, desktop.present.source->h) + 1;
         SDL_Rect from = {x0, y0, x1 - x0, y1 - y0};
-        SDL_BlitScaled(present.source, &from, target, &area);
+        SDL_BlitScaled(desktop.present.source, &from, target, &area);
     }
 }
 
@@ -102,8 +89,8 @@ SDL_Rect WindowRectOf(const PictureRect &changed, const SDL_Surface *target)
 {
     if (Scaled(target))
     {
-        const PictureRect shown =
-            WindowRectShowing(changed, target->w, target->h, present.source->w, present.source->h);
+        const PictureRect shown = WindowRectShowing(changed, target->w, target->h, desktop.present.source->w,
+                                                    desktop.present.source->h);
         return SDL_Rect{shown.x, shown.y, shown.w, shown.h};
     }
     return ClipToSurface(SDL_Rect{changed.x, changed.y, changed.w, changed.h}, target->w, target->h);
@@ -116,8 +103,8 @@ int ClearOutsidePicture(SDL_Surface *target, SDL_Rect *rects)
     {
         return 0; // the picture fills the window
     }
-    const int pictureW = present.source->w;
-    const int pictureH = present.source->h;
+    const int pictureW = desktop.present.source->w;
+    const int pictureH = desktop.present.source->h;
     const SDL_Rect strips[OUTSIDE_RECTS] = {
         {pictureW, 0, target->w - pictureW, target->h}, // right of the picture, full height
         {0, pictureH, SDL_min(pictureW, target->w), target->h - pictureH}, // below it
@@ -137,34 +124,34 @@ int ClearOutsidePicture(SDL_Surface *target, SDL_Rect *rects)
 // The square the recording mark covers: the bottom-right corner of the part of the picture the window shows.
 SDL_Rect MarkArea(const SDL_Surface *target)
 {
-    const int shownW = SDL_min(target->w, present.source->w);
-    const int shownH = SDL_min(target->h, present.source->h);
+    const int shownW = SDL_min(target->w, desktop.present.source->w);
+    const int shownH = SDL_min(target->h, desktop.present.source->h);
     const SDL_Rect area = {shownW - MARK_INSET - MARK_RADIUS, shownH - MARK_INSET - MARK_RADIUS,
                            2 * MARK_RADIUS + 1, 2 * MARK_RADIUS + 1};
     return ClipToSurface(area, shownW, shownH);
 }
 
 // Draws the recording mark while it is lit, or puts the picture back under it once it goes dark; returns
-// `count` plus one when that changed the window (the mark's square is then in present.rects[count]).
+// `count` plus one when that changed the window (the mark's square is then in desktop.present.rects[count]).
 int ShowRecordingMark(SDL_Surface *target, int count)
 {
     const bool lit = RecordingMarkLit();
-    if (!lit && !present.markShown)
+    if (!lit && !desktop.present.markShown)
     {
         return count;
     }
     SDL_Rect area = MarkArea(target);
     if (area.w == 0 || area.h == 0)
     {
-        present.markShown = false; // a window too small to show it
+        desktop.present.markShown = false; // a window too small to show it
         return count;
     }
     if (lit)
     {
         // Redrawn every lit present: the picture's rectangles may just have been blitted over it.
         const Uint32 red = SDL_MapRGB(target->format, MARK_RED, MARK_GREEN_BLUE, MARK_GREEN_BLUE);
-        const int centreX = SDL_min(target->w, present.source->w) - MARK_INSET;
-        const int centreY = SDL_min(target->h, present.source->h) - MARK_INSET;
+        const int centreX = SDL_min(target->w, desktop.present.source->w) - MARK_INSET;
+        const int centreY = SDL_min(target->h, desktop.present.source->h) - MARK_INSET;
         for (int dy = -MARK_RADIUS; dy <= MARK_RADIUS; ++dy)
         {
             int half = 0;
@@ -181,8 +168,8 @@ int ShowRecordingMark(SDL_Surface *target, int count)
     {
         ShowPictureArea(target, area);
     }
-    present.markShown = lit;
-    present.rects[count] = area;
+    desktop.present.markShown = lit;
+    desktop.present.rects[count] = area;
     return count + 1;
 }
 
@@ -194,7 +181,7 @@ void PresentToWayland(void)
     SDL_Surface *target = AcquireWaylandBuffer(changed, changedCount);
     if (target != nullptr)
     {
-        CommitWaylandBuffer(present.rects, ShowRecordingMark(target, 0));
+        CommitWaylandBuffer(desktop.present.rects, ShowRecordingMark(target, 0));
     }
 }
 
@@ -207,8 +194,8 @@ bool InitPresent(SDL_Window *window)
     const PictureView view = GetPictureView();
     if (view.pixels != nullptr && IsWaylandWindow(window))
     {
-        present.wayland = InitWaylandPresent(window);
-        if (present.wayland)
+        desktop.present.wayland = InitWaylandPresent(window);
+        if (desktop.present.wayland)
         {
             TraceLog(LOG_INFO, "DISPLAY: Presenting through Wayland shared-memory buffers%s",
                      (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0 ? " (SDL loaded OpenGL too)" : "");
@@ -221,15 +208,16 @@ bool InitPresent(SDL_Window *window)
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
         }
     }
-    if (view.pixels == nullptr || (!present.wayland && SDL_GetWindowSurface(window) == nullptr))
+    if (view.pixels == nullptr || (!desktop.present.wayland && SDL_GetWindowSurface(window) == nullptr))
     {
         FreePresent();
         return false;
     }
-    present.source = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.width, view.height, 32,
-                                                        view.pitch * 4, SDL_PIXELFORMAT_RGB888);
-    present.rects = (SDL_Rect *)calloc((size_t)(MaxPictureRects() + OUTSIDE_RECTS + 1), sizeof(SDL_Rect));
-    if (present.source == nullptr || present.rects == nullptr)
+    desktop.present.source = SDL_CreateRGBSurfaceWithFormatFrom(view.pixels, view.width, view.height, 32,
+                                                                view.pitch * 4, SDL_PIXELFORMAT_RGB888);
+    desktop.present.rects =
+        (SDL_Rect *)calloc((size_t)(MaxPictureRects() + OUTSIDE_RECTS + 1), sizeof(SDL_Rect));
+    if (desktop.present.source == nullptr || desktop.present.rects == nullptr)
     {
         FreePresent();
         return false;
@@ -241,18 +229,18 @@ bool InitPresent(SDL_Window *window)
 void FreePresent(void)
 {
     FreeWaylandPresent();
-    if (present.source != nullptr)
+    if (desktop.present.source != nullptr)
     {
-        SDL_FreeSurface(present.source);
+        SDL_FreeSurface(desktop.present.source);
     }
-    free(present.rects);
-    present = Present{};
+    free(desktop.present.rects);
+    desktop.present = DesktopPresent{};
 }
 
 // Makes the next present send the whole window: the picture and the black beyond it.
 void RequestWholeWindowPresent(void)
 {
-    present.wholeWindow = true;
+    desktop.present.wholeWindow = true;
     RequestWholePicture(PRESENT_READER);
 }
 
@@ -260,28 +248,29 @@ void RequestWholeWindowPresent(void)
 void PresentPicture(SDL_Window *window)
 {
     // SDL hands out a new surface of the window's current size once it has seen a size change.
-    if (present.wayland)
+    if (desktop.present.wayland)
     {
         PresentToWayland();
         return;
     }
     SDL_Surface *target = SDL_GetWindowSurface(window);
-    if (target == nullptr || present.source == nullptr)
+    if (target == nullptr || desktop.present.source == nullptr)
     {
         return;
     }
-    if (target != present.shownSurface || target->w != present.shownWidth || target->h != present.shownHeight)
+    if (target != desktop.present.shownSurface || target->w != desktop.present.shownWidth ||
+        target->h != desktop.present.shownHeight)
     {
-        present.shownSurface = target;
-        present.shownWidth = target->w;
-        present.shownHeight = target->h;
+        desktop.present.shownSurface = target;
+        desktop.present.shownWidth = target->w;
+        desktop.present.shownHeight = target->h;
         RequestWholeWindowPresent();
     }
     int count = 0;
-    if (present.wholeWindow)
+    if (desktop.present.wholeWindow)
     {
-        count = ClearOutsidePicture(target, present.rects);
-        present.wholeWindow = false;
+        count = ClearOutsidePicture(target, desktop.present.rects);
+        desktop.present.wholeWindow = false;
     }
     const PictureRect *changed = nullptr;
     const int changedCount = TakeChangedRects(PRESENT_READER, &changed);
@@ -293,11 +282,11 @@ void PresentPicture(SDL_Window *window)
             continue; // wholly outside the window
         }
         ShowPictureArea(target, area);
-        present.rects[count++] = area;
+        desktop.present.rects[count++] = area;
     }
     const int shown = ShowRecordingMark(target, count);
     if (shown > 0)
     {
-        SDL_UpdateWindowSurfaceRects(window, present.rects, shown);
+        SDL_UpdateWindowSurfaceRects(window, desktop.present.rects, shown);
     }
 }

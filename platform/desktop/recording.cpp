@@ -18,7 +18,9 @@
 //    giflib's LZW coding then runs a band of rows per present, so no single frame pays for a whole one.
 
 #include "recording.h"
-#include "held_signals.h"
+#include "desktop.h"
+#include "os/files.h"
+#include "os/held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 #include "system.h"
@@ -44,51 +46,9 @@ constexpr int MAX_DELAY_CS = 65535;          // a delay is two bytes
 constexpr int CODE_BANDS = 5; // a kept frame is coded over the next 5 presents, before the 6th keeps one
 constexpr int64_t MARK_BLINK_NS = 500000000; // the mark is lit for half a second, then dark for as long
 constexpr int DISPOSE_KEEP = 1;              // GIF disposal: the next frame draws over this one
-constexpr int GIF_COLOURS = 256;
-constexpr int HASH_BITS = 10; // the exact colour table's hash: 1024 entries for at most 256 colours
-constexpr int HASH_SIZE = 1 << HASH_BITS;
-constexpr int DITHER_LEVELS[3] = {6, 7, 6}; // red, green, blue levels of the fallback table: 252 colours
-constexpr int BAYER_SIZE = 4;
+constexpr int DITHER_LEVELS[3] = {6, 7, 6};  // red, green, blue levels of the fallback table: 252 colours
 constexpr uint8_t BAYER[BAYER_SIZE][BAYER_SIZE] = {
     {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-// The colours of one frame's rectangle, each with its index.
-struct ColourTable
-{
-    uint32_t keys[HASH_SIZE]; // pixel | 0x01000000, 0 for a free entry
-    uint8_t index[HASH_SIZE];
-    uint32_t colours[GIF_COLOURS]; // 0x00RRGGBB by index
-    int count;
-};
-
-struct Recording
-{
-    bool active;
-    char name[32];
-    FILE *file;
-    GifFileType *gif;
-    int writeErrno;  // why the first failed write failed; 0 while all went well
-    int64_t written; // bytes handed to the file so far: where the next byte goes
-    int width;
-    int height;
-    uint32_t *shown;      // the picture as the recording's frames so far leave it, width x height
-    uint8_t *indices;     // the frame being coded, rect.w indices per row
-    PictureRect rect;     // where the frame being coded goes
-    PictureRect dithered; // around what the frames show dithered rather than exact (w 0: nothing)
-    int rowsCoded;        // rows of it handed to giflib
-    bool hasFrame;        // the first frame was kept
-    int64_t startNs;      // when the first frame was presented: the start of slot 0
-    int64_t frameSlot;    // slot of the last frame kept
-    int64_t checkedSlot;  // last slot in which the picture was looked at
-    int64_t delayOffset;  // file offset of the last kept frame's delay
-    int writtenDelay;     // the delay written there
-    int frames;
-    int64_t markStartNs;
-    ColourTable table;
-    uint8_t dither[3][BAYER_SIZE * BAYER_SIZE][256]; // channel, threshold, value: level times its stride
-};
-
-Recording recording = {};
 
 const NumberedKind RECORDING_FILES = {"Recording", "not started", "screenrec", ".gif"};
 
@@ -101,59 +61,60 @@ int64_t SlotCs(int64_t slot)
 // The slot a present at `nowNs` falls in.
 int64_t SlotAt(int64_t nowNs)
 {
-    return (nowNs - recording.startNs + SLOT_SLACK_NS) / SLOT_NS;
+    return (nowNs - desktop.recording.startNs + SLOT_SLACK_NS) / SLOT_NS;
 }
 
 // giflib's output: everything goes to the file, counted so that a delay written earlier can be found.
 int WriteGifBytes(GifFileType *, const GifByteType *bytes, int count)
 {
-    const size_t done = fwrite(bytes, 1, (size_t)count, recording.file);
-    if (done != (size_t)count && recording.writeErrno == 0)
+    const size_t done = fwrite(bytes, 1, (size_t)count, desktop.recording.file);
+    if (done != (size_t)count && desktop.recording.writeErrno == 0)
     {
-        recording.writeErrno = errno != 0 ? errno : EIO;
+        desktop.recording.writeErrno = errno != 0 ? errno : EIO;
     }
-    recording.written += (int64_t)done;
+    desktop.recording.written += (int64_t)done;
     return (int)done;
 }
 
 // Why the last file operation failed, in words.
 const char *WriteFailure(void)
 {
-    if (recording.writeErrno != 0)
+    if (desktop.recording.writeErrno != 0)
     {
-        return strerror(recording.writeErrno);
+        return strerror(desktop.recording.writeErrno);
     }
-    const char *gifError = recording.gif != nullptr ? GifErrorString(recording.gif->Error) : nullptr;
+    const char *gifError =
+        desktop.recording.gif != nullptr ? GifErrorString(desktop.recording.gif->Error) : nullptr;
     return gifError != nullptr ? gifError : "unknown error";
 }
 
 // Releases the buffers and forgets the recording.
 void FreeRecording(void)
 {
-    free(recording.shown);
-    free(recording.indices);
-    recording.shown = nullptr;
-    recording.indices = nullptr;
-    recording.active = false;
-    recording.file = nullptr;
-    recording.gif = nullptr;
+    free(desktop.recording.shown);
+    free(desktop.recording.indices);
+    desktop.recording.shown = nullptr;
+    desktop.recording.indices = nullptr;
+    desktop.recording.active = false;
+    desktop.recording.file = nullptr;
+    desktop.recording.gif = nullptr;
 }
 
 // Ends a recording whose file failed: says why, and removes the unfinished file.
 void AbandonRecording(const char *why)
 {
-    TraceLog(LOG_WARNING, "SYSTEM: [%s] Recording stopped, the file could not be written: %s", recording.name,
-             why);
-    if (recording.gif != nullptr)
+    TraceLog(LOG_WARNING, "SYSTEM: [%s] Recording stopped, the file could not be written: %s",
+             desktop.recording.name, why);
+    if (desktop.recording.gif != nullptr)
     {
         int ignored = 0;
-        EGifCloseFile(recording.gif, &ignored);
+        EGifCloseFile(desktop.recording.gif, &ignored);
     }
-    if (recording.file != nullptr)
+    if (desktop.recording.file != nullptr)
     {
-        fclose(recording.file);
+        fclose(desktop.recording.file);
     }
-    remove(recording.name); // ours: created exclusively
+    remove(desktop.recording.name); // ours: created exclusively
     FreeRecording();
 }
 
@@ -184,7 +145,7 @@ int ExactIndex(ColourTable *table, uint32_t pixel)
 // than 256 (the indices are then unfinished).
 bool IndexExactColours(const PictureView &view, const PictureRect &rect)
 {
-    ColourTable *table = &recording.table;
+    ColourTable *table = &desktop.recording.table;
     memset(table->keys, 0, sizeof table->keys);
     table->count = 0;
     uint32_t lastPixel = 0xFFFFFFFF; // the scene is mostly runs of one colour: skip their lookups
@@ -192,7 +153,7 @@ bool IndexExactColours(const PictureView &view, const PictureRect &rect)
     for (int y = 0; y < rect.h; ++y)
     {
         const uint32_t *row = view.pixels + (rect.y + y) * view.pitch + rect.x;
-        uint8_t *out = recording.indices + y * rect.w;
+        uint8_t *out = desktop.recording.indices + y * rect.w;
         for (int x = 0; x < rect.w; ++x)
         {
             const uint32_t pixel = row[x] & 0xFFFFFF;
@@ -225,7 +186,7 @@ void MakeDitherTable(void)
             {
                 // floor(value * top / 255 + (threshold + 0.5) / 16), in integers
                 const int level = std::min(top, (value * top * 32 + (2 * threshold + 1) * 255) / (255 * 32));
-                recording.dither[channel][threshold][value] = (uint8_t)(level * strides[channel]);
+                desktop.recording.dither[channel][threshold][value] = (uint8_t)(level * strides[channel]);
             }
         }
     }
@@ -237,15 +198,15 @@ void IndexDithered(const PictureView &view, const PictureRect &rect)
     for (int y = 0; y < rect.h; ++y)
     {
         const uint32_t *row = view.pixels + (rect.y + y) * view.pitch + rect.x;
-        uint8_t *out = recording.indices + y * rect.w;
+        uint8_t *out = desktop.recording.indices + y * rect.w;
         const uint8_t *bayerRow = BAYER[(rect.y + y) % BAYER_SIZE];
         for (int x = 0; x < rect.w; ++x)
         {
             const int threshold = bayerRow[(rect.x + x) % BAYER_SIZE];
             const uint32_t pixel = row[x];
-            out[x] = (uint8_t)(recording.dither[0][threshold][pixel >> 16 & 0xFF] +
-                               recording.dither[1][threshold][pixel >> 8 & 0xFF] +
-                               recording.dither[2][threshold][pixel & 0xFF]);
+            out[x] = (uint8_t)(desktop.recording.dither[0][threshold][pixel >> 16 & 0xFF] +
+                               desktop.recording.dither[1][threshold][pixel >> 8 & 0xFF] +
+                               desktop.recording.dither[2][threshold][pixel & 0xFF]);
         }
     }
 }
@@ -266,27 +227,29 @@ GifColorType DitherColour(int index)
 bool PatchDelay(int64_t delayCs)
 {
     const int delay = (int)std::min<int64_t>(delayCs, MAX_DELAY_CS);
-    if (delay == recording.writtenDelay)
+    if (delay == desktop.recording.writtenDelay)
     {
         return true;
     }
     const uint8_t bytes[2] = {(uint8_t)(delay & 0xFF), (uint8_t)(delay >> 8)};
-    if (!WriteFileAt(recording.file, recording.delayOffset, bytes, sizeof bytes))
+    if (!WriteFileAt(desktop.recording.file, desktop.recording.delayOffset, bytes, sizeof bytes))
     {
-        recording.writeErrno = errno != 0 ? errno : EIO;
+        desktop.recording.writeErrno = errno != 0 ? errno : EIO;
         return false;
     }
-    recording.writtenDelay = delay;
+    desktop.recording.writtenDelay = delay;
     return true;
 }
 
 // Hands giflib up to `rows` more rows of the frame being coded.
 bool CodeRows(int rows)
 {
-    for (; rows > 0 && recording.rowsCoded < recording.rect.h; --rows, ++recording.rowsCoded)
+    for (; rows > 0 && desktop.recording.rowsCoded < desktop.recording.rect.h;
+         --rows, ++desktop.recording.rowsCoded)
     {
-        GifPixelType *row = recording.indices + recording.rowsCoded * recording.rect.w;
-        if (EGifPutLine(recording.gif, row, recording.rect.w) == GIF_ERROR)
+        GifPixelType *row =
+            desktop.recording.indices + desktop.recording.rowsCoded * desktop.recording.rect.w;
+        if (EGifPutLine(desktop.recording.gif, row, desktop.recording.rect.w) == GIF_ERROR)
         {
             return false;
         }
@@ -318,26 +281,26 @@ bool KeepFrame(const PictureRect &changed, int64_t slot)
     const PictureView view = GetPictureView();
     GifColorType colours[GIF_COLOURS] = {};
     int count = 0;
-    PictureRect rect = Union(changed, recording.dithered);
+    PictureRect rect = Union(changed, desktop.recording.dithered);
     bool exact = IndexExactColours(view, rect);
-    if (!exact && recording.dithered.w > 0)
+    if (!exact && desktop.recording.dithered.w > 0)
     {
         rect = changed; // the old dithered area still has too many colours: it stays as it is shown
     }
     if (exact)
     {
-        recording.dithered = PictureRect{0, 0, 0, 0};
-        count = recording.table.count;
+        desktop.recording.dithered = PictureRect{0, 0, 0, 0};
+        count = desktop.recording.table.count;
         for (int i = 0; i < count; ++i)
         {
-            const uint32_t pixel = recording.table.colours[i];
+            const uint32_t pixel = desktop.recording.table.colours[i];
             colours[i] =
                 GifColorType{(GifByteType)(pixel >> 16), (GifByteType)(pixel >> 8), (GifByteType)pixel};
         }
     }
     else
     {
-        recording.dithered = Union(rect, recording.dithered);
+        desktop.recording.dithered = Union(rect, desktop.recording.dithered);
         IndexDithered(view, rect);
         count = DITHER_LEVELS[0] * DITHER_LEVELS[1] * DITHER_LEVELS[2];
         for (int i = 0; i < count; ++i)
@@ -351,17 +314,18 @@ bool KeepFrame(const PictureRect &changed, int64_t slot)
     const int delay = (int)(SlotCs(slot + 1) - SlotCs(slot)); // until the next slot; patched if it differs
     const uint8_t control[4] = {(uint8_t)(DISPOSE_KEEP << 2), (uint8_t)(delay & 0xFF), (uint8_t)(delay >> 8),
                                 0};
-    recording.delayOffset = recording.written + 4; // after the introducer, label, size and flags bytes
-    recording.writtenDelay = delay;
-    if (EGifPutExtension(recording.gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR ||
-        EGifPutImageDesc(recording.gif, rect.x, rect.y, rect.w, rect.h, false, &map) == GIF_ERROR)
+    desktop.recording.delayOffset =
+        desktop.recording.written + 4; // after the introducer, label, size and flags bytes
+    desktop.recording.writtenDelay = delay;
+    if (EGifPutExtension(desktop.recording.gif, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR ||
+        EGifPutImageDesc(desktop.recording.gif, rect.x, rect.y, rect.w, rect.h, false, &map) == GIF_ERROR)
     {
         return false;
     }
-    recording.rect = rect;
-    recording.rowsCoded = 0;
-    recording.frameSlot = slot;
-    recording.frames++;
+    desktop.recording.rect = rect;
+    desktop.recording.rowsCoded = 0;
+    desktop.recording.frameSlot = slot;
+    desktop.recording.frames++;
     return true;
 }
 
@@ -369,17 +333,17 @@ bool KeepFrame(const PictureRect &changed, int64_t slot)
 bool KeepFirstFrame(int64_t nowNs)
 {
     const PictureView view = GetPictureView();
-    for (int y = 0; y < recording.height; ++y)
+    for (int y = 0; y < desktop.recording.height; ++y)
     {
-        memcpy(recording.shown + y * recording.width, view.pixels + y * view.pitch,
-               (size_t)recording.width * sizeof(uint32_t));
+        memcpy(desktop.recording.shown + y * desktop.recording.width, view.pixels + y * view.pitch,
+               (size_t)desktop.recording.width * sizeof(uint32_t));
     }
     const PictureRect *ignored = nullptr;
     TakeChangedRects(RECORDING_READER, &ignored); // drawing before this frame is in it
-    recording.hasFrame = true;
-    recording.startNs = nowNs;
-    recording.checkedSlot = 0;
-    return KeepFrame(PictureRect{0, 0, recording.width, recording.height}, 0);
+    desktop.recording.hasFrame = true;
+    desktop.recording.startNs = nowNs;
+    desktop.recording.checkedSlot = 0;
+    return KeepFrame(PictureRect{0, 0, desktop.recording.width, desktop.recording.height}, 0);
 }
 
 // The rectangle of pixels that differ from what the recording shows, and brings that copy up to date; an
@@ -389,8 +353,8 @@ PictureRect TakeChangedRect(void)
     const PictureView view = GetPictureView();
     const PictureRect *rects = nullptr;
     const int count = TakeChangedRects(RECORDING_READER, &rects);
-    int x0 = recording.width;
-    int y0 = recording.height;
+    int x0 = desktop.recording.width;
+    int y0 = desktop.recording.height;
     int x1 = 0;
     int y1 = 0;
     for (int i = 0; i < count; ++i)
@@ -399,7 +363,7 @@ PictureRect TakeChangedRect(void)
         for (int y = tiles.y; y < tiles.y + tiles.h; ++y)
         {
             const uint32_t *now = view.pixels + y * view.pitch + tiles.x;
-            uint32_t *before = recording.shown + y * recording.width + tiles.x;
+            uint32_t *before = desktop.recording.shown + y * desktop.recording.width + tiles.x;
             if (memcmp(now, before, (size_t)tiles.w * sizeof(uint32_t)) == 0)
             {
                 continue; // drawn over with what was there
@@ -431,25 +395,26 @@ PictureRect TakeChangedRect(void)
 // Readies the buffers and writes the GIF's header; NULL, or why not.
 const char *BeginGif(void)
 {
-    if (recording.shown == nullptr || recording.indices == nullptr)
+    if (desktop.recording.shown == nullptr || desktop.recording.indices == nullptr)
     {
         return "out of memory";
     }
     MakeDitherTable();
     int error = 0;
-    recording.gif = EGifOpen(nullptr, WriteGifBytes, &error);
-    if (recording.gif == nullptr)
+    desktop.recording.gif = EGifOpen(nullptr, WriteGifBytes, &error);
+    if (desktop.recording.gif == nullptr)
     {
         return GifErrorString(error);
     }
     // GIF89a, one screen of the picture's size with no global colour table, looping for ever.
-    EGifSetGifVersion(recording.gif, true);
+    EGifSetGifVersion(desktop.recording.gif, true);
     const uint8_t loopForever[3] = {1, 0, 0};
-    if (EGifPutScreenDesc(recording.gif, recording.width, recording.height, 8, 0, nullptr) == GIF_ERROR ||
-        EGifPutExtensionLeader(recording.gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-        EGifPutExtensionBlock(recording.gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
-        EGifPutExtensionBlock(recording.gif, 3, loopForever) == GIF_ERROR ||
-        EGifPutExtensionTrailer(recording.gif) == GIF_ERROR)
+    if (EGifPutScreenDesc(desktop.recording.gif, desktop.recording.width, desktop.recording.height, 8, 0,
+                          nullptr) == GIF_ERROR ||
+        EGifPutExtensionLeader(desktop.recording.gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(desktop.recording.gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
+        EGifPutExtensionBlock(desktop.recording.gif, 3, loopForever) == GIF_ERROR ||
+        EGifPutExtensionTrailer(desktop.recording.gif) == GIF_ERROR)
     {
         return WriteFailure();
     }
@@ -464,76 +429,79 @@ void StartRecording(void)
     {
         return;
     }
-    char name[sizeof recording.name];
+    char name[sizeof desktop.recording.name];
     int number = -1;
     FILE *file = ClaimNumberedFile(RECORDING_FILES, name, sizeof name, &number);
     if (file == nullptr)
     {
         return; // the claim said why
     }
-    recording = Recording{};
-    memcpy(recording.name, name, sizeof name);
-    recording.active = true;
-    recording.file = file;
-    recording.width = view.width;
-    recording.height = view.height;
+    desktop.recording = GifRecording{};
+    memcpy(desktop.recording.name, name, sizeof name);
+    desktop.recording.active = true;
+    desktop.recording.file = file;
+    desktop.recording.width = view.width;
+    desktop.recording.height = view.height;
     const size_t pixels = (size_t)view.width * (size_t)view.height;
-    recording.shown = (uint32_t *)malloc(pixels * sizeof(uint32_t));
-    recording.indices = (uint8_t *)malloc(pixels);
+    desktop.recording.shown = (uint32_t *)malloc(pixels * sizeof(uint32_t));
+    desktop.recording.indices = (uint8_t *)malloc(pixels);
     const char *failure = BeginGif();
     if (failure != nullptr)
     {
         AbandonRecording(failure);
         return;
     }
-    recording.markStartNs = MonotonicNs();
-    TraceLog(LOG_INFO, "SYSTEM: [%s] Recording started", recording.name);
+    desktop.recording.markStartNs = MonotonicNs();
+    TraceLog(LOG_INFO, "SYSTEM: [%s] Recording started", desktop.recording.name);
 }
 
 // Codes what is left, sets the last delay to run until `nowNs`, and closes the file.
 void FinishRecording(int64_t nowNs)
 {
-    if (!recording.hasFrame && !KeepFirstFrame(nowNs))
+    if (!desktop.recording.hasFrame && !KeepFirstFrame(nowNs))
     {
         AbandonRecording(WriteFailure());
         return;
     }
-    const int64_t lastStartCs = SlotCs(recording.frameSlot);
-    const int64_t totalCs = std::max(lastStartCs + MIN_LAST_DELAY_CS,
-                                     (nowNs - recording.startNs + CENTISECOND_NS / 2) / CENTISECOND_NS);
+    const int64_t lastStartCs = SlotCs(desktop.recording.frameSlot);
+    const int64_t totalCs =
+        std::max(lastStartCs + MIN_LAST_DELAY_CS,
+                 (nowNs - desktop.recording.startNs + CENTISECOND_NS / 2) / CENTISECOND_NS);
     if (!CodeRows(INT_MAX) || !PatchDelay(totalCs - lastStartCs))
     {
         AbandonRecording(WriteFailure());
         return;
     }
     int error = 0;
-    const bool trailed = EGifCloseFile(recording.gif, &error) != GIF_ERROR; // writes the trailer, frees
-    recording.gif = nullptr;
-    const bool closed = fclose(recording.file) == 0;
-    if (!closed && recording.writeErrno == 0)
+    const bool trailed =
+        EGifCloseFile(desktop.recording.gif, &error) != GIF_ERROR; // writes the trailer, frees
+    desktop.recording.gif = nullptr;
+    const bool closed = fclose(desktop.recording.file) == 0;
+    if (!closed && desktop.recording.writeErrno == 0)
     {
-        recording.writeErrno = errno != 0 ? errno : EIO;
+        desktop.recording.writeErrno = errno != 0 ? errno : EIO;
     }
-    recording.file = nullptr;
+    desktop.recording.file = nullptr;
     if (!trailed || !closed)
     {
-        AbandonRecording(recording.writeErrno != 0 ? strerror(recording.writeErrno) : GifErrorString(error));
+        AbandonRecording(desktop.recording.writeErrno != 0 ? strerror(desktop.recording.writeErrno)
+                                                           : GifErrorString(error));
         return;
     }
-    TraceLog(LOG_INFO, "SYSTEM: [%s] Recording finished: %d frames, %.2f s", recording.name, recording.frames,
-             (double)totalCs / 100.0);
+    TraceLog(LOG_INFO, "SYSTEM: [%s] Recording finished: %d frames, %.2f s", desktop.recording.name,
+             desktop.recording.frames, (double)totalCs / 100.0);
     FreeRecording();
 }
 
 } // namespace
 
 // Starts or finishes a recording. Every write of a recording happens inside the calls below, with the
-// signals a failed write raises held (held_signals.h), so a file-size limit fails the recording, not the
+// signals a failed write raises held (os/held_signals.h), so a file-size limit fails the recording, not the
 // game.
 void ToggleRecording(int64_t nowNs)
 {
     const HeldSignals held = HoldWriteSignals();
-    if (recording.active)
+    if (desktop.recording.active)
     {
         FinishRecording(nowNs);
     }
@@ -547,33 +515,33 @@ void ToggleRecording(int64_t nowNs)
 // Keeps the presented picture when a new slot has begun and it changed; else codes a band of rows.
 void RecordPresentedFrame(int64_t nowNs)
 {
-    if (!recording.active)
+    if (!desktop.recording.active)
     {
         return;
     }
     const HeldSignals held = HoldWriteSignals();
     bool written = true;
     bool kept = false;
-    if (!recording.hasFrame)
+    if (!desktop.recording.hasFrame)
     {
         written = KeepFirstFrame(nowNs);
         kept = true;
     }
-    else if (SlotAt(nowNs) > recording.checkedSlot)
+    else if (SlotAt(nowNs) > desktop.recording.checkedSlot)
     {
         const int64_t slot = SlotAt(nowNs);
-        recording.checkedSlot = slot;
+        desktop.recording.checkedSlot = slot;
         const PictureRect changed = TakeChangedRect();
         if (changed.w > 0)
         {
-            written = CodeRows(INT_MAX) && PatchDelay(SlotCs(slot) - SlotCs(recording.frameSlot)) &&
+            written = CodeRows(INT_MAX) && PatchDelay(SlotCs(slot) - SlotCs(desktop.recording.frameSlot)) &&
                       KeepFrame(changed, slot);
             kept = true;
         }
     }
     if (written && !kept)
     {
-        written = CodeRows((recording.rect.h + CODE_BANDS - 1) / CODE_BANDS);
+        written = CodeRows((desktop.recording.rect.h + CODE_BANDS - 1) / CODE_BANDS);
     }
     if (!written)
     {
@@ -585,7 +553,7 @@ void RecordPresentedFrame(int64_t nowNs)
 // Finishes a running recording.
 void StopRecording(int64_t nowNs)
 {
-    if (recording.active)
+    if (desktop.recording.active)
     {
         const HeldSignals held = HoldWriteSignals();
         FinishRecording(nowNs);
@@ -596,11 +564,12 @@ void StopRecording(int64_t nowNs)
 // Whether a recording runs.
 bool IsRecording(void)
 {
-    return recording.active;
+    return desktop.recording.active;
 }
 
 // Lit during the first half of every second of a recording.
 bool RecordingMarkLit(void)
 {
-    return recording.active && (MonotonicNs() - recording.markStartNs) / MARK_BLINK_NS % 2 == 0;
+    return desktop.recording.active &&
+           (MonotonicNs() - desktop.recording.markStartNs) / MARK_BLINK_NS % 2 == 0;
 }

@@ -1,7 +1,7 @@
 // screenshot.cpp: F12's PNG of the picture, under the first free number, never over an existing file.
 
 #include "screenshot.h"
-#include "held_signals.h"
+#include "os/held_signals.h"
 #include "numbered_file.h"
 #include "picture.h"
 

@@ -1,14 +1,14 @@
 // system.h: what the desktop backend needs of the operating system, as a few plain functions.
 //
-// Everything else of the desktop backend goes through SDL, libmpg123, libpng, giflib and the C library.
-// system_posix.cpp implements these for Linux and the other POSIX systems; another system gets a sibling
-// file of its own, chosen by CMake, so no code of the layer needs to ask which system it runs on.
+// Files and the write signals held around the layer's own writes are os/'s (os/files.h, os/held_signals.h);
+// everything else of the desktop backend goes through SDL, libmpg123, libpng, giflib and the C library.
+// posix/system.cpp implements these for Linux and the other POSIX systems, windows/system.cpp for Windows;
+// CMake builds one.
 
 #ifndef KORVANDEL_SYSTEM_H
 #define KORVANDEL_SYSTEM_H
 
 #include <cstdint>
-#include <cstdio>
 
 // The time on the system's monotonic clock in nanoseconds (it never jumps with the wall clock).
 int64_t MonotonicNs(void);
@@ -16,19 +16,6 @@ int64_t MonotonicNs(void);
 // Sleeps until the monotonic time `deadlineNs` (at once if it has passed), resuming after signals: an
 // absolute wait, so the time spent getting here does not add to it.
 void SleepUntil(int64_t deadlineNs);
-
-// Opens a regular, non-empty file for reading in binary mode, not inherited by child processes; NULL
-// otherwise, with `why` set to what the file is instead, as it follows "The file " in a sentence ("is a
-// folder", say). Opening never waits, so a FIFO put in the file's place is refused rather than blocking.
-FILE *OpenRegularFileForReading(const char *fileName, const char **why);
-
-// Creates `fileName` for writing in binary mode, not inherited by child processes, and only if no file of
-// that name exists (so none is ever replaced). NULL with errno set when not: EEXIST when the name is taken.
-FILE *CreateNewFile(const char *fileName);
-
-// Overwrites `count` bytes of `file` at `offset` with `bytes`, after sending on what stdio still buffers,
-// without moving where the next write goes; false with errno set when that failed.
-bool WriteFileAt(FILE *file, int64_t offset, const void *bytes, size_t count);
 
 // Opens the null device on each of standard input, output and error that is closed, so no file or
 // connection opened later takes its place (the display connection on standard output would receive the

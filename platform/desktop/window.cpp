@@ -6,6 +6,7 @@
 
 #include "window.h"
 #include "backend.h"
+#include "desktop.h"
 #include "display.h"
 #include "display_loss.h"
 #include "picture.h"
@@ -13,7 +14,7 @@
 #include "recording.h"
 #include "screenshot.h"
 #include "system.h"
-#include "wayland_present.h"
+#include "wayland.h"
 #include "window_fit.h"
 #include "window_identity.h"
 
@@ -21,21 +22,13 @@
 
 #include <SDL.h>
 
+Desktop desktop = {};
+
 namespace
 {
 
 constexpr int MINIMISED_WAKE_MS = 100; // how soon a minimised window notices a request to end
 constexpr int EVENT_BATCH = 64;        // events taken from SDL's queue at a time
-
-struct Window
-{
-    SDL_Window *window;
-    int screenshots; // F12 presses gathered in this frame
-    Vector2 mouse;   // the latest cursor position SDL reported
-    bool moved;      // since it was last folded into the input
-};
-
-Window window = {};
 
 } // namespace
 
@@ -52,7 +45,7 @@ static void AskForCapture(bool ctrl)
     }
     else
     {
-        window.screenshots++;
+        desktop.window.screenshots++;
     }
 }
 
@@ -60,7 +53,7 @@ static void AskForCapture(bool ctrl)
 void PresentFrame(void)
 {
     BeginDisplayWait();
-    PresentPicture(window.window);
+    PresentPicture(desktop.window.sdl);
     EndDisplayWait();
     RecordPresentedFrame(MonotonicNs());
 }
@@ -68,7 +61,7 @@ void PresentFrame(void)
 // Saves the screenshots asked for: nothing has drawn since the present, so the picture is the one on screen.
 void FinishBackendFrame(void)
 {
-    for (; window.screenshots > 0; window.screenshots--)
+    for (; desktop.window.screenshots > 0; desktop.window.screenshots--)
     {
         SaveScreenshot();
     }
@@ -152,18 +145,18 @@ int KeepLatestMotion(void *, SDL_Event *event)
     {
         return 1;
     }
-    window.mouse = PicturePointAt(window.window, event->motion.x, event->motion.y);
-    window.moved = true;
+    desktop.window.mouse = PicturePointAt(desktop.window.sdl, event->motion.x, event->motion.y);
+    desktop.window.moved = true;
     return 0;
 }
 
 // Folds into the input what came besides SDL's queue: the latest cursor position, a request to end.
 void FoldUnqueuedInput(FrameInput *input)
 {
-    if (window.moved)
+    if (desktop.window.moved)
     {
-        input->mouse = window.mouse;
-        window.moved = false;
+        input->mouse = desktop.window.mouse;
+        desktop.window.moved = false;
     }
     input->closeRequested = input->closeRequested || EndingSignalCaught() || WindowClosedFromOutside();
 }
@@ -249,8 +242,8 @@ bool OpenBackendWindow(int width, int height, const char *title)
         }
         return RefuseWindow(title, why);
     }
-    window = Window{};
-    window.window = opened;
+    desktop.window = DesktopWindow{};
+    desktop.window.sdl = opened;
     SDL_SetEventFilter(KeepLatestMotion, nullptr);
     CatchEndingSignals(EndWithoutTheDisplay);
     WatchDisplayConnection(opened, FinishRecordingNow);
@@ -271,7 +264,7 @@ void CloseBackendWindow(void)
     StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
     BeginDisplayWait();
     FreePresent();
-    SDL_DestroyWindow(window.window);
+    SDL_DestroyWindow(desktop.window.sdl);
     StopWatchingDisplayConnection();
     SDL_SetEventFilter(nullptr, nullptr);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -280,21 +273,21 @@ void CloseBackendWindow(void)
         SDL_Quit();
     }
     EndDisplayWait();
-    window = Window{};
+    desktop.window = DesktopWindow{};
     ReleaseEndingSignals();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
 }
 
-// The window InitWindow opened (see window.h).
+// The window InitWindow opened (see desktop.window.h).
 SDL_Window *GetCoreWindow(void)
 {
-    return window.window;
+    return desktop.window.sdl;
 }
 
 // Waits for window events while minimised, waking now and then: a hang-up brings no event of its own.
 void WaitWhileMinimised(FrameInput *input)
 {
-    while (!input->closeRequested && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_MINIMIZED) != 0)
+    while (!input->closeRequested && (SDL_GetWindowFlags(desktop.window.sdl) & SDL_WINDOW_MINIMIZED) != 0)
     {
         SDL_Event event;
         BeginDisplayWait();

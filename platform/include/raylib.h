@@ -1,4 +1,4 @@
-// raylib.h: the game's one door to the machine.
+// raylib.h: the game's one door to the window and sound (its other door, to files, is os/).
 //
 // This is the project's own, small implementation of the part of raylib 4.5's API that Korvandel vIvazod
 // uses: every call is written once in platform/common, over a small interface each backend supplies

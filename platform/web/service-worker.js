@@ -7,6 +7,12 @@
 // match the new worker does not install and the old build stays, whole. The new worker takes over once
 // no tab of the page runs the old build, and then deletes the old build's cache. The game's stored files
 // are in the page's local storage, which no update touches.
+//
+// The cache is the browser's to clear or lose (a player clearing the site's data, storage pressure, a disk
+// fault), and a file in it may come back damaged (an interrupted write): each file is checked against its
+// SHA-256 every time it is served, and one missing or damaged is fetched again, checked, and kept anew.
+// Every visit online also puts back whatever else of the build's cache is missing or damaged, so the page
+// plays offline again after one visit.
 
 const BUILD = "@KORVANDEL_BUILD@";
 // [path relative to the page's folder, SHA-256 of its content]
@@ -58,15 +64,65 @@ self.addEventListener("activate", (event) => {
   );
 });
 
+// The SHA-256 of each of the build's files by its address (without a query), the page's folder as its
+// index.html.
+const SHAS = new Map(FILES.map(([name, sha]) => [new URL(name, self.location).href, sha]));
+SHAS.set(new URL("./", self.location).href, SHAS.get(new URL("index.html", self.location).href));
+
+// The build's file at url from the cache when it is there whole, else null.
+async function kept(cache, url, sha) {
+  const response = await cache.match(url);
+  if (!response) {
+    return null;
+  }
+  const body = await response.arrayBuffer();
+  if (hex(await crypto.subtle.digest("SHA-256", body)) !== sha) {
+    return null;
+  }
+  return new Response(body, { headers: response.headers });
+}
+
+// The build's file at url, whole: from the cache, else fetched, checked and kept again; null when the
+// network cannot give this build's file.
+async function whole(cache, url, sha) {
+  const found = await kept(cache, url, sha);
+  if (found) {
+    return found;
+  }
+  try {
+    const { body, headers } = await checkedFetch(url, sha);
+    await cache.put(url, new Response(body, { headers }));
+    return new Response(body, { headers });
+  } catch {
+    return null;
+  }
+}
+
+// Puts back every file of the build that the cache lost or holds damaged.
+async function mend(cache) {
+  await Promise.all([...SHAS].map(([url, sha]) => whole(cache, url, sha)));
+}
+
 // The page's files from this build's cache, anything else from the network.
 self.addEventListener("fetch", (event) => {
   if (event.request.method !== "GET") {
     return;
   }
+  const address = new URL(event.request.url);
+  const url = address.origin + address.pathname;
+  const sha = SHAS.get(url);
+  if (sha !== undefined && event.request.mode === "navigate") {
+    event.waitUntil(caches.open(CACHE).then(mend));
+  }
   event.respondWith(
     (async () => {
       const cache = await caches.open(CACHE);
-      return (await cache.match(event.request, { ignoreSearch: true })) || fetch(event.request);
+      if (sha === undefined) {
+        return (await cache.match(event.request, { ignoreSearch: true })) || fetch(event.request);
+      }
+      // Without this build's file (offline, or a newer build on the server), the network's answer, as the
+      // browser would have it.
+      return (await whole(cache, url, sha)) || fetch(event.request);
     })(),
   );
 });

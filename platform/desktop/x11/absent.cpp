@@ -1,0 +1,12 @@
+// absent.cpp: built without Xlib's header, the game leaves an X connection to SDL and Xlib alone.
+
+#include "x11.h"
+
+void WatchX11Connection(SDL_Window *, void (*)(void)) {}
+
+void StopWatchingX11Connection(void) {}
+
+bool X11WindowClosedFromOutside(void)
+{
+    return false;
+}
