@@ -36,7 +36,8 @@ cannot() {
 }
 host="$(dpkg --print-architecture 2>/dev/null || echo "not Debian")"
 [ "$host" = amd64 ] || cannot "it cross-builds on an amd64 Debian, and this machine is $host"
-scripts/setup.sh arm64 || cannot "Debian's cross packages for arm64 could not be installed (scripts/setup.sh arm64 says why above)"
+scripts/setup.sh arm64 ||
+    cannot "Debian's cross packages for arm64 could not be installed (scripts/setup.sh arm64 says why above)"
 out=build-arm64
 timed() {
     local begun=$SECONDS
@@ -60,7 +61,8 @@ build_and_test() {
 # chroot); as another user, only checked.
 check_package() {
     if [ "$(id -u)" -eq 0 ]; then
-        FRESH_ROOT_CACHE="$PWD/$out/fresh-root-cache" KORVANDEL_JOBS="$jobs" timed scripts/package-check.sh bookworm arm64
+        FRESH_ROOT_CACHE="$PWD/$out/fresh-root-cache" KORVANDEL_JOBS="$jobs" \
+            timed scripts/package-check.sh bookworm arm64
         return
     fi
     local package

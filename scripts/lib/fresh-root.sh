@@ -248,9 +248,9 @@ fresh_root_cleanup() {
         sort -r)"
     for target in $mounts; do
         target="$(printf '%b' "$target")"
-        # One that went with its parent (a recursive bind) is done.
-        umount "$target" 2>/dev/null || umount --lazy "$target" 2>/dev/null || ! mountpoint -q "$target" ||
-            fresh_root_fail "could not unmount $target" || return
+        # In a user namespace the mounts under a recursive bind go only with it, which comes later: what is
+        # still mounted at the end is reported below.
+        umount "$target" 2>/dev/null || umount --lazy "$target" 2>/dev/null || true
     done
     if awk -v root="$root" '$5 == root || index($5, root "/") == 1 { found = 1 } END { exit !found }' \
         /proc/self/mountinfo; then

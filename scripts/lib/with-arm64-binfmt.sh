@@ -12,16 +12,16 @@ set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: $0 CMD..." >&2 && exit 2; }
 
 QEMU=/usr/bin/qemu-aarch64-static
-# An arm64 ELF program (escapes binfmt_misc reads itself): its header's class, data, version and machine (183, EM_AARCH64), the type's
-# executable or shared object alike.
+# An arm64 ELF program, in escapes that binfmt_misc reads itself: its header's class, data, version and
+# machine (183, EM_AARCH64), its type an executable or a shared object alike.
 MAGIC='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
 MASK='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
 handled_here() {
     local entry
     for entry in /proc/sys/fs/binfmt_misc/*; do
-        [ -f "$entry" ] && grep -qx 'enabled' "$entry" 2>/dev/null && grep -q '^magic 7f454c460201010000000000000000000200b700' "$entry" &&
-            return 0
+        [ -f "$entry" ] && grep -qx 'enabled' "$entry" 2>/dev/null &&
+            grep -q '^magic 7f454c460201010000000000000000000200b700' "$entry" && return 0
     done
     return 1
 }
@@ -46,7 +46,10 @@ fi
 if handled_here; then
     exec "$@"
 fi
-[ "$(id -u)" -eq 0 ] || { echo "with-arm64-binfmt: needs root, or a handler for arm64 programs" >&2 && exit 3; }
+if [ "$(id -u)" -ne 0 ]; then
+    echo "with-arm64-binfmt: needs root, or a handler for arm64 programs" >&2
+    exit 3
+fi
 scratch="$(mktemp -d /tmp/korvandel-userns.XXXXXX)"
 trap 'rm -rf -- "$scratch"' EXIT
 mkfifo -m 0600 "$scratch/go"
