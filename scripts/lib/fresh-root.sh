@@ -106,7 +106,7 @@ fresh_root_build_cache() {
 fresh_root_second_stage() {
     local work="$1" folder status=0
     [ -n "$FRESH_ROOT_ARCH" ] || return 0
-    cp /usr/bin/qemu-aarch64-static "$work/usr/bin/" || return
+    cp "$(command -v qemu-aarch64-static || command -v qemu-aarch64)" "$work/usr/bin/" || return
     for folder in proc sys dev; do
         mount --rbind "/$folder" "$work/$folder" && mount --make-rprivate "$work/$folder" || return
     done

@@ -12,6 +12,7 @@ set -euo pipefail
 [ $# -gt 0 ] || { echo "usage: $0 CMD..." >&2 && exit 2; }
 
 QEMU=/usr/bin/qemu-aarch64-static
+[ -x "$QEMU" ] || QEMU=/usr/bin/qemu-aarch64 # Debian 13's qemu-user is static itself
 # An arm64 ELF program, in escapes that binfmt_misc reads itself: its header's class, data, version and
 # machine (183, EM_AARCH64), its type an executable or a shared object alike.
 MAGIC='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
@@ -42,7 +43,7 @@ if [ "${1:-}" = --inside ]; then
     exec "$@"
 fi
 
-[ -x "$QEMU" ] || { echo "with-arm64-binfmt: $QEMU is missing (qemu-user-static)" >&2 && exit 3; }
+[ -x "$QEMU" ] || { echo "with-arm64-binfmt: qemu-aarch64-static is missing (qemu-user-static)" >&2 && exit 3; }
 if handled_here; then
     exec "$@"
 fi
