@@ -3,8 +3,8 @@
 # and tests it here under qemu-user: the unit, system and platform tests, the game's end-to-end tests in a
 # window on this machine's own Xvfb (the X server, xdotool and the screenshots stay native; only the game is
 # emulated), then the arm64 Debian package checked as the amd64 one is (lintian, its dependencies, the menu
-# entry) and, with root, installed into a fresh arm64 Debian 12 root and played there
-# (scripts/package-check.sh bookworm arm64).
+# entry) and, with root, installed into a fresh arm64 root of this machine's release (Debian 12 in CI) and
+# played there (scripts/package-check.sh bookworm arm64).
 #   scripts/arm64.sh           all of that
 #   scripts/arm64.sh build     only the build and its tests (scripts/test.sh's stage)
 #   scripts/arm64.sh package   only the package's checks (CI's stage, after scripts/test.sh)
@@ -61,8 +61,11 @@ build_and_test() {
 # chroot); as another user, only checked.
 check_package() {
     if [ "$(id -u)" -eq 0 ]; then
+        # The package names the libraries of the release it is built on: the root is of that release.
+        local suite
+        suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
         FRESH_ROOT_CACHE="$PWD/$out/fresh-root-cache" KORVANDEL_JOBS="$jobs" \
-            timed scripts/package-check.sh bookworm arm64
+            timed scripts/package-check.sh "$suite" arm64
         return
     fi
     local package
