@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the game for arm64 Linux (Raspberry Pi OS, the Linux of ARM Chromebooks) on an amd64 Debian
-# and tests it here under qemu-user: the unit, system and platform tests, the game's end-to-end tests in a
-# window on this machine's own Xvfb (the X server, xdotool and the screenshots stay native; only the game is
-# emulated), then the arm64 Debian package checked as the amd64 one is (lintian, its dependencies, the menu
-# entry) and, with root, installed into a fresh arm64 root of this machine's release (Debian 12 in CI) and
-# played there (scripts/package-check.sh bookworm arm64).
+# and tests it here under qemu-user: the unit, system, os, platform and package tests, the game's
+# end-to-end tests in a window on this machine's own Xvfb (the X server, xdotool and the screenshots stay
+# native; only the game is emulated), then the arm64 Debian package checked as the amd64 one is (lintian,
+# its dependencies, the menu entry) and, with root, installed into a fresh arm64 root of this machine's
+# release (Debian 12 in CI) and played there (scripts/package-check.sh bookworm arm64).
 #   scripts/arm64.sh           all of that
 #   scripts/arm64.sh build     only the build and its tests (scripts/test.sh's stage)
 #   scripts/arm64.sh package   only the package's checks (CI's stage, after scripts/test.sh)
@@ -53,7 +53,8 @@ build_and_test() {
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_BENCH=OFF \
         -DKORVANDEL_WERROR="${KORVANDEL_WERROR:-OFF}" >/dev/null
     timed cmake --build "$out" -j "$jobs"
-    timed ctest --test-dir "$out" --output-on-failure -j "$jobs" -L "unit|system|platform|package"
+    # Every test of the arm64 programs; the configure's and the scripts' tests are this machine's own.
+    timed ctest --test-dir "$out" --output-on-failure -j "$jobs" -LE "e2e|configure|scripts"
     timed ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^e2e$'
 }
 
