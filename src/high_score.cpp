@@ -23,8 +23,9 @@
 // memory and the frame loop tries again each frame; at shut-down one last try waits a moment.
 //
 // Saving writes a new file and puts it in place of hs.txt in one step, so hs.txt always holds the old number
-// or the new. Where the folder refuses new files, or the disk has no room for one, hs.txt is rewritten in
-// place instead, which needs no new room for a number no longer than the file.
+// or the new. Where the folder refuses new files, the disk has no room for one, or hs.txt cannot be
+// replaced (a file mounted onto the name), hs.txt is rewritten in place instead, which needs no new room
+// for a number no longer than the file; a rewrite cut short puts the old bytes back.
 
 #include "high_score.h"
 
@@ -181,11 +182,18 @@ static FileNumber OpenFailure(OsFileResult opened)
     return FileNumber{READ_FAILED, 0, false, opened.systemError};
 }
 
-// Logs why the high score could not be saved.
-static void WarnNotSaved(int error)
+// Logs why the high score could not be saved: a folder that takes no file is said so plainly.
+static void WarnNotSaved(OsFileResult result)
 {
+    if (result.outcome == OS_FILE_REFUSED)
+    {
+        TraceLog(LOG_WARNING,
+                 "FILEIO: [%s] High score could not be saved: this folder cannot be written (%s)",
+                 HIGH_SCORE_FILE, ScoreFileErrorText(result.systemError));
+        return;
+    }
     TraceLog(LOG_WARNING, "FILEIO: [%s] High score could not be saved: %s", HIGH_SCORE_FILE,
-             ScoreFileErrorText(error));
+             ScoreFileErrorText(result.systemError));
 }
 
 void LoadHighScore(GameState *state)
@@ -253,8 +261,9 @@ static LockedRead LockAndRead(int waitMilliseconds)
     return result; // the name never settled: save without the lock
 }
 
-// Writes the number to hs.txt, through a new file where one can be made, and warns on failure.
-static void WriteHighScore(int32_t value, ScoreFile like)
+// Writes the number to hs.txt, through a new file where one can be made, and warns on failure; busy
+// where another program holds hs.txt so that it cannot be replaced (Windows), which is no failure yet.
+static OsFileOutcome WriteHighScore(int32_t value, ScoreFile like)
 {
     char digits[16];
     size_t length = static_cast<size_t>(snprintf(digits, sizeof digits, "%d", value));
@@ -264,28 +273,37 @@ static void WriteHighScore(int32_t value, ScoreFile like)
     {
         written = ReplaceScoreFile(newName, HIGH_SCORE_FILE);
     }
-    if (written.outcome == OS_FILE_REFUSED || written.outcome == OS_FILE_NO_ROOM)
+    if (written.outcome == OS_FILE_REFUSED || written.outcome == OS_FILE_NO_ROOM ||
+        written.outcome == OS_FILE_FIXED)
     {
         written = RewriteScoreFileInPlace(HIGH_SCORE_FILE, digits, length);
     }
-    if (written.outcome != OS_FILE_DONE)
+    if (written.outcome != OS_FILE_DONE && written.outcome != OS_FILE_BUSY)
     {
-        WarnNotSaved(written.systemError);
+        WarnNotSaved(written);
     }
+    return written.outcome;
+}
+
+// Leaves the save for the next frame while another program holds the file, saying so once.
+static void SaveWaits(GameState *state, bool waitingAlready)
+{
+    if (!waitingAlready)
+    {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] High score save waits: another program holds the file",
+                 HIGH_SCORE_FILE);
+    }
+    state->highScoreUnsaved = true;
 }
 
 // One try at the save, waiting at most this long for the lock.
 static void TrySave(GameState *state, int waitMilliseconds)
 {
     LockedRead read = LockAndRead(waitMilliseconds);
+    bool waitingAlready = state->highScoreUnsaved;
     if (read.busy)
     {
-        if (!state->highScoreUnsaved)
-        {
-            TraceLog(LOG_WARNING, "FILEIO: [%s] High score save waits: another program holds the file",
-                     HIGH_SCORE_FILE);
-        }
-        state->highScoreUnsaved = true;
+        SaveWaits(state, waitingAlready);
         return;
     }
     state->highScoreUnsaved = false;
@@ -315,7 +333,10 @@ static void TrySave(GameState *state, int waitMilliseconds)
         {
             RemoveLeftoverScoreFiles(HIGH_SCORE_FILE); // no other copy saves while this one holds the lock
         }
-        WriteHighScore(state->highScore, read.file);
+        if (WriteHighScore(state->highScore, read.file) == OS_FILE_BUSY)
+        {
+            SaveWaits(state, waitingAlready);
+        }
     }
     CloseScoreFile(read.file); // lets go of the lock
 }

@@ -28,8 +28,10 @@ bool WriteAll(int file, const void *bytes, size_t length)
         {
             continue;
         }
-        if (written < 0)
+        if (written <= 0)
         {
+            // A write of nothing, on a file system that says nothing more, would be tried for ever.
+            errno = written == 0 ? EIO : errno;
             return false;
         }
         next += written;

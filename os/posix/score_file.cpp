@@ -200,12 +200,57 @@ OsFileResult ReplaceScoreFile(const char *newName, const char *path)
     }
     int error = errno;
     unlink(newName);
+    // A file bound onto the name (as a container mounts one) is busy; a name on another file system
+    // than its folder's cannot be renamed over either. The file itself may still be written.
+    if (error == EBUSY || error == EXDEV)
+    {
+        return OsFileResult{OS_FILE_FIXED, error};
+    }
     return FailureOf(error);
+}
+
+// Writes all of the bytes at the start of the file, going on after a short write. Should a write fail
+// part of the way, the old bytes are put back where the new went, so the file never holds the start of one
+// number and the rest of another: `old` holds what the first `length` bytes were.
+static bool PutAtStart(int file, const char *bytes, const char *old, size_t length)
+{
+    size_t put = 0;
+    while (put < length)
+    {
+        ssize_t written = pwrite(file, bytes + put, length - put, static_cast<off_t>(put));
+        if (written < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (written <= 0)
+        {
+            errno = written == 0 ? EIO : errno; // a write of nothing that says no more
+            break;
+        }
+        put += static_cast<size_t>(written);
+    }
+    if (put == length)
+    {
+        return true;
+    }
+    int error = errno;
+    for (size_t back = 0; back < put;)
+    {
+        ssize_t written = pwrite(file, old + back, put - back, static_cast<off_t>(back));
+        if (written <= 0 && !(written < 0 && errno == EINTR))
+        {
+            break; // nothing more can be done: the file system takes no write at all
+        }
+        back += written > 0 ? static_cast<size_t>(written) : 0;
+    }
+    errno = error;
+    return false;
 }
 
 OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
 {
-    int file = open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // For reading and writing: the old bytes are read first, to be put back should the write fail.
+    int file = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
     {
         return FailureOf(errno);
@@ -235,10 +280,21 @@ OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t
         errno = EFBIG;
         done = false;
     }
+    // What the new bytes go over; past the old end, the zero bytes growing adds.
+    char old[sizeof text] = {};
+    ssize_t oldLength = done ? pread(file, old, textLength, 0) : -1;
+    done = done && oldLength >= 0;
     // Growing first means the write needs no new room; the zero bytes it adds end the old number.
-    done = done && (size >= length || ftruncate(file, static_cast<off_t>(length)) == 0);
-    done = done && pwrite(file, text, textLength, 0) == static_cast<ssize_t>(textLength);
-    done = done && (size <= length || ftruncate(file, static_cast<off_t>(length)) == 0);
+    bool grown = done && size < length;
+    done = done && (!grown || ftruncate(file, static_cast<off_t>(length)) == 0);
+    bool put = done && PutAtStart(file, text, old, textLength);
+    if (done && !put && grown)
+    {
+        int error = errno;
+        (void)!ftruncate(file, static_cast<off_t>(size)); // as it was, though the zeros read the same
+        errno = error;
+    }
+    done = put && (size <= length || ftruncate(file, static_cast<off_t>(length)) == 0);
     done = done && fsync(file) == 0;
     done = CloseFinished(file, done);
     int error = errno;

@@ -84,7 +84,10 @@ OsFileResult FailureOf(DWORD error)
     case ERROR_DIRECTORY:
         return OsFileResult{OS_FILE_NO_CONTENT, code};
     case ERROR_LOCK_VIOLATION:
+    case ERROR_SHARING_VIOLATION: // another program holds the file, sharing too little
         return OsFileResult{OS_FILE_BUSY, code};
+    case ERROR_NOT_SAME_DEVICE:
+        return OsFileResult{OS_FILE_FIXED, code};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return OsFileResult{OS_FILE_NO_ROOM, code};
@@ -192,10 +195,17 @@ OsFileResult WriteWholeFile(const char *path, const void *bytes, size_t length)
     return OsFileResult{OS_FILE_DONE, 0};
 }
 
-// Opens, then checks what was opened, so the file checked is the file read.
+// Opens, then checks what was opened, so the file checked is the file read. A file the play folder does
+// not have is looked for beside the program, where the game plays elsewhere (play_folder.h).
 FILE *OpenRegularFileForReading(const char *fileName, const char **why)
 {
-    const int fd = _open(fileName, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    int fd = _open(fileName, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    static wchar_t beside[MAX_PATH_CHARACTERS];
+    if (fd < 0 && errno == ENOENT && ProgramFolderPath(fileName, beside, MAX_PATH_CHARACTERS))
+    {
+        fd = _wopen(beside, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+        errno = fd < 0 ? ENOENT : errno; // the play folder's own answer: the file is not there
+    }
     if (fd < 0)
     {
         // Windows refuses to open a folder as a file: access is denied.

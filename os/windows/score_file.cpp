@@ -107,6 +107,12 @@ OsFileResult OpenScoreFile(const char *path, bool create, ScoreFile *file)
         return FailureOf(ERROR_TOO_MANY_OPEN_FILES);
     }
     HANDLE handle = OpenName(path, GENERIC_READ, create ? OPEN_ALWAYS : OPEN_EXISTING);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+    {
+        // Another program holds it, sharing not even reading: only its identity is asked here (an open
+        // for no access passes any sharing), and the lock waits for the holder to let go.
+        handle = OpenName(path, 0, OPEN_EXISTING);
+    }
     if (handle == INVALID_HANDLE_VALUE)
     {
         return OpenNameFailure(path);
@@ -140,6 +146,34 @@ static HANDLE OpenLockFile(const ScoreSlot &slot, char *lockName, size_t lockNam
     return OpenName(lockName, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS);
 }
 
+// Whether another program holds the file at path so that it can be neither read nor replaced: opened
+// sharing only reading (as .NET's File.OpenRead, editors and backup tools do), or sharing nothing.
+static bool HeldElsewhere(const char *path)
+{
+    HANDLE probe = OpenName(path, GENERIC_READ | DELETE, OPEN_EXISTING);
+    if (probe == INVALID_HANDLE_VALUE)
+    {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(probe);
+    return false;
+}
+
+// Whether a name is in its folder's listing: a file being removed is, though it cannot be opened.
+static bool Listed(const char *name)
+{
+    wchar_t wide[MAX_PATH_CHARACTERS];
+    WIN32_FIND_DATAW entry = {};
+    HANDLE search =
+        WideName(name, wide, MAX_PATH_CHARACTERS) ? FindFirstFileW(wide, &entry) : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE)
+    {
+        return false;
+    }
+    FindClose(search);
+    return true;
+}
+
 OsFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
 {
     ScoreSlot *slot = Slot(file);
@@ -158,12 +192,15 @@ OsFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
             OVERLAPPED at = {};
             if (LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
             {
-                if (HandleIsAt(lock, lockName))
+                // Another program holding hs.txt itself stops a save as a copy holding the lock does.
+                const bool held = HeldElsewhere(slot->path);
+                if (!held && HandleIsAt(lock, lockName))
                 {
                     slot->lock = lock;
                     return Done();
                 }
-                error = ERROR_LOCK_VIOLATION; // removed by the holder before it let go: lock the new one
+                // Removed by the holder before it let go: lock the new one.
+                error = held ? ERROR_SHARING_VIOLATION : ERROR_LOCK_VIOLATION;
             }
             else
             {
@@ -171,7 +208,12 @@ OsFileResult LockScoreFile(ScoreFile file, int waitMilliseconds)
             }
             CloseHandle(lock);
         }
-        // A lock file being removed cannot be opened until its last holder lets go.
+        // A lock file being removed cannot be opened until its last holder lets go; where there is none,
+        // access denied means the folder takes no new file (Program Files, say).
+        if (error == ERROR_ACCESS_DENIED && !Listed(lockName))
+        {
+            return FailureOf(error);
+        }
         const bool busy = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ||
                           error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
         if (!busy)
@@ -303,6 +345,37 @@ OsFileResult ReplaceScoreFile(const char *newName, const char *path)
     return FailureOf(error);
 }
 
+// Writes the bytes at the start of the file; should a write fail part of the way, the old bytes (what
+// the first `length` bytes were) are put back, so the file never holds the start of one number and the
+// rest of another.
+static bool PutAtStart(HANDLE handle, const char *bytes, const char *old, size_t length)
+{
+    size_t put = 0;
+    while (put < length)
+    {
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes + put, static_cast<DWORD>(length - put), &written, nullptr) ||
+            written == 0)
+        {
+            break;
+        }
+        put += written;
+    }
+    if (put == length)
+    {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    const LARGE_INTEGER start = {};
+    DWORD written = 0;
+    if (SetFilePointerEx(handle, start, nullptr, FILE_BEGIN))
+    {
+        WriteFile(handle, old, static_cast<DWORD>(put), &written, nullptr);
+    }
+    SetLastError(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
+    return false;
+}
+
 OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t length)
 {
     HANDLE handle = OpenName(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
@@ -331,7 +404,13 @@ OsFileResult RewriteScoreFileInPlace(const char *path, const char *bytes, size_t
     const bool grow = static_cast<size_t>(size.QuadPart) < length;
     const bool shrink = static_cast<size_t>(size.QuadPart) > length;
     done = done && (!grow || (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)));
-    done = done && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) && WriteAll(handle, text, textLength);
+    // What the new bytes go over; past the old end, the zero bytes growing adds.
+    char old[sizeof text] = {};
+    DWORD oldLength = 0;
+    done = done && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+           ReadFile(handle, old, static_cast<DWORD>(textLength), &oldLength, nullptr);
+    done = done && SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+           PutAtStart(handle, text, old, textLength);
     done = done && (!shrink || (SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle)));
     done = done && FlushFileBuffers(handle);
     done = CloseFinished(handle, done);

@@ -30,6 +30,10 @@ bool CloseFinished(HANDLE handle, bool done);
 // removed itself, never what it names.
 void DeleteName(const char *name);
 
+// Where the game plays away from its program's folder (play_folder.cpp): the path beside the program of
+// a relative name, for a file the game only reads; false while it plays beside the program.
+bool ProgramFolderPath(const char *name, wchar_t *path, int pathSize);
+
 // The outcome of a failed call, from GetLastError's code.
 OsFileResult FailureOf(DWORD error);
 

@@ -339,4 +339,4 @@ def main():
 
     GameTest.binary = os.path.abspath(sys.argv[1])
     GameTest.assets = os.path.abspath(sys.argv[2])
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)  # after the two: unittest's own, -k say

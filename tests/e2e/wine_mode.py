@@ -88,6 +88,21 @@ def mode_game_test(base):
             # finds the prefix there.
             self.env["WINEPREFIX"] = self.wine_prefix
             self.game_env = {}
+            # The Windows game plays in its own folder however it is started, as a player's unpacked zip
+            # does: the program and its DLLs go into the play folder, linked where they can be.
+            self.binary = self.place_beside(self.binary, self.folder)
+
+        @staticmethod
+        def place_beside(binary, folder):
+            """Links (or copies) the program and the DLLs beside it into the folder; the program there."""
+            source = os.path.dirname(binary)
+            for name in os.listdir(source):
+                if name == os.path.basename(binary) or name.lower().endswith(".dll"):
+                    try:
+                        os.link(os.path.join(source, name), os.path.join(folder, name))
+                    except OSError:
+                        shutil.copy2(os.path.join(source, name), folder)
+            return os.path.join(folder, os.path.basename(binary))
             self.addCleanup(end_wineserver, self.env)  # before the X server goes
 
         def start_game(self, *args, env=None, **kwargs):

@@ -5,6 +5,7 @@
 
 #include "high_score.h"
 #include "scratch_folder.h"
+#include "short_writes.h"
 #include "stand_in.h"
 
 #include <filesystem>
@@ -63,7 +64,9 @@ struct ChildSetup
     long killAtSyscall = -1;     // a system call that kills the child at its first use, by seccomp
     long failSyscall = -1;       // a system call that fails with failError instead, by seccomp
     int failError = 0;
-    unsigned failOnlyWithFlags = 0; // fail failSyscall only where its third argument has these bits
+    unsigned failOnlyWithFlags = 0;   // fail failSyscall only where its third argument has these bits
+    std::vector<long> doNothing = {}; // system calls that return 0 without doing anything, as the writes of a
+                                      // faulty network or FUSE file system may
 };
 
 // The warnings logged since the last reset.
@@ -98,12 +101,23 @@ static void BecomeOrdinaryUser(const fs::path &folder)
     }
 }
 
-// From now on, the process is killed at this system call (error 0) or the call fails with the error;
-// with flags, only calls whose third argument (open's flags) has those bits.
-static void FilterSyscall(long number, int error, unsigned flags)
+// What FilterSyscall makes of a call: the process killed, or the call failing with an error, or the call
+// returning 0 without doing anything.
+enum SyscallFate
 {
-    unsigned action = error == 0 ? SECCOMP_RET_KILL_PROCESS
-                                 : SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA);
+    KILLED,
+    FAILS,
+    RETURNS_ZERO,
+};
+
+// From now on, the process is killed at this system call, or the call fails with the error, or it returns
+// 0; with flags, only calls whose third argument (open's flags) has those bits.
+static void FilterSyscall(long number, SyscallFate fate, int error, unsigned flags)
+{
+    // The kernel returns minus the error number seccomp gives it: minus 0 is a call that did nothing.
+    unsigned action = fate == KILLED  ? SECCOMP_RET_KILL_PROCESS
+                      : fate == FAILS ? SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)
+                                      : SECCOMP_RET_ERRNO;
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 0, 3),
@@ -185,11 +199,15 @@ static Child StartChild(const fs::path &folder, const ChildSetup &setup, int hig
     state.highScore = highScore;
     if (setup.killAtSyscall >= 0)
     {
-        FilterSyscall(setup.killAtSyscall, 0, 0);
+        FilterSyscall(setup.killAtSyscall, KILLED, 0, 0);
     }
     if (setup.failSyscall >= 0)
     {
-        FilterSyscall(setup.failSyscall, setup.failError, setup.failOnlyWithFlags);
+        FilterSyscall(setup.failSyscall, FAILS, setup.failError, setup.failOnlyWithFlags);
+    }
+    for (long number : setup.doNothing)
+    {
+        FilterSyscall(number, RETURNS_ZERO, 0, 0);
     }
     body(&state);
     std::string report = std::to_string(state.highScore) + "\n";
@@ -1216,4 +1234,127 @@ TEST_F(HighScoreFile, AFileThatCannotBeReadIsKeptForTheWholeRun)
         }
         EXPECT_EQ(fs::is_symlink("hs.txt") ? "(link)" : ReadFile("hs.txt"), row.after);
     }
+}
+
+TEST_F(HighScoreFile, AWriteThatWritesNothingFailsTheSaveAndNeverFreezesTheGame)
+{
+    struct
+    {
+        const char *what;
+        bool inPlace; // the folder takes no new file, so the save rewrites hs.txt in place
+    } rows[] = {{"through a new file", false}, {"in place", true}};
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        fs::permissions(folder, fs::perms::owner_all);
+        for (const fs::directory_entry &entry : fs::directory_iterator("."))
+        {
+            fs::remove_all(entry.path()); // what a row that froze left
+        }
+        WriteFile("hs.txt", "25");
+        ChildSetup setup;
+        setup.ordinaryUser = row.inPlace;
+        setup.readOnlyFolder = row.inPlace;
+        setup.doNothing = {SYS_write, SYS_pwrite64};
+        // A save that freezes ends the child within seconds rather than the test's own 20.
+        ChildResult result = RunInChild(folder, setup, 40,
+                                        [](GameState *state)
+                                        {
+                                            alarm(5);
+                                            SaveHighScore(state);
+                                        });
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, 40);
+        EXPECT_EQ(result.warnings, std::vector<std::string>{
+                                       "FILEIO: [hs.txt] High score could not be saved: Input/output error"});
+        EXPECT_EQ(ReadFile("hs.txt"), "25");
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
+    }
+}
+
+TEST_F(HighScoreFile, ARewriteInPlaceCutShortLeavesTheOldNumberNeverASplice)
+{
+    const struct
+    {
+        const char *old;
+        int highScore;
+    } rows[] = {
+        {"19", 25},      // "2" over "19" would read 29
+        {"-19", 0},      // "0" over "-19" would read 019
+        {"5", 80},       // grown first: "8" over "5" would read 8
+        {"-12345", 678}, // "6" over "-12345" would read 612345
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.old);
+        fs::permissions(folder, fs::perms::owner_all);
+        WriteFile("hs.txt", row.old);
+        ChildResult result = RunInChild(folder, {true, true}, row.highScore,
+                                        [](GameState *state)
+                                        {
+                                            CutPositionedWritesShort();
+                                            SaveHighScore(state);
+                                        });
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_EQ(result.highScore, row.highScore);
+        EXPECT_EQ(result.warnings,
+                  std::vector<std::string>{
+                      "FILEIO: [hs.txt] High score could not be saved: No space left on device"});
+        EXPECT_EQ(ReadFile("hs.txt"), row.old);
+    }
+}
+
+TEST_F(HighScoreFile, AFileThatCannotBeReplacedIsRewrittenInPlace)
+{
+    // A file bound onto hs.txt (as a container mounts one) cannot be renamed over: EBUSY. A rename across
+    // file systems fails with EXDEV. Either way the file itself may still be written.
+    const struct
+    {
+        const char *what;
+        int error;
+    } rows[] = {{"busy", EBUSY}, {"another file system", EXDEV}};
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        WriteFile("hs.txt", "57");
+        ChildSetup setup;
+        setup.failSyscall = SYS_rename;
+        setup.failError = row.error;
+        ChildResult result = RunInChild(folder, setup, 80, Save);
+        EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
+        EXPECT_TRUE(result.warnings.empty());
+        EXPECT_EQ(ReadFile("hs.txt"), "80");
+        EXPECT_EQ(Names(), std::set<std::string>{"hs.txt"});
+    }
+}
+
+TEST_F(HighScoreFile, AFileBoundOntoTheNameIsSaved)
+{
+    // The bind mount lives in a mount namespace of the child's: it goes when the child does.
+    static std::string here;
+    here = folder.string();
+    WriteFile("real", "57");
+    WriteFile("hs.txt", "");
+    auto bindThenSave = [](GameState *state)
+    {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("real", "hs.txt", nullptr, MS_BIND, nullptr) != 0)
+        {
+            _exit(77); // not allowed to mount here
+        }
+        SaveHighScore(state);
+        if (ReadFileOf("hs.txt") != "80")
+        {
+            _exit(96);
+        }
+    };
+    ChildResult result = RunInChild(folder, {}, 80, bindThenSave);
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) == 77)
+    {
+        GTEST_SKIP() << "no permission to make a mount namespace and bind a file (unshare -m refused)";
+    }
+    EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status << " (96: hs.txt did not hold 80)";
+    EXPECT_TRUE(result.warnings.empty());
+    EXPECT_EQ(ReadFile("real"), "80");
+    EXPECT_EQ(Names(), (std::set<std::string>{"hs.txt", "real"}));
 }

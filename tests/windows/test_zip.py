@@ -9,6 +9,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -81,6 +82,63 @@ class ZipTest(GameTest):
         self.assertEqual(again.pixels_of(TEXT, HIGH_SCORE_BOX), ended.pixels_of(TEXT, HIGH_SCORE_BOX))
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
+
+    def play_until_hit(self):
+        """Starts a game and waits for its end: a still player is hit."""
+        self.click()
+        self.wait_for(lambda p: not p.bounds_of(TEXT, PROMPT_BOX), 5, "the game to start")
+        self.wait_for(lambda p: p.bounds_of(TEXT, PROMPT_BOX), 30, "the end of the game")
+
+    def start_elsewhere(self):
+        """Starts the game by its full path from another working folder, as the Run box, a shortcut with
+        an empty "Start in" or another program does; its log goes there."""
+        game_folder = self.folder
+        self.folder = tempfile.mkdtemp(prefix="korvandel-elsewhere-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.start_game(high_score=None, music=False)
+        self.folder = game_folder
+        return self.log_path
+
+    def test_started_from_another_folder_it_plays_in_its_own(self):
+        with open(os.path.join(self.folder, "hs.txt"), "w") as out:
+            out.write("57")
+        before = os.stat(os.path.join(self.folder, "hs.txt")).st_mtime_ns
+        elsewhere = os.path.dirname(self.start_elsewhere())
+        self.assertIn("INFO: FILEIO: [goodmusic.mp3] Music file loaded", self.log())
+        self.play_until_hit()
+        self.wait_for(lambda p: os.stat(os.path.join(self.folder, "hs.txt")).st_mtime_ns != before, 5, "the save")
+        self.assertGreaterEqual(int(self.read_play_file("hs.txt")), 57, "the best was read from beside the exe")
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(os.listdir(elsewhere), ["game.log"], "nothing of the game's in the working folder")
+
+    def test_in_a_folder_it_cannot_write_it_keeps_the_score_in_local_app_data(self):
+        # Program Files, or a folder only an administrator may change: made immutable here, since the
+        # tests run as root, whom permission bits do not stop (and wine maps that to "access denied").
+        with open(os.path.join(self.folder, "hs.txt"), "w") as out:
+            out.write("57")
+        if subprocess.run(["chattr", "+i", self.folder], capture_output=True).returncode != 0:
+            self.skipTest("chattr +i was refused: no folder that root cannot write")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.folder], capture_output=True)
+        listing = sorted(os.listdir(self.folder))
+        self.start_elsewhere()
+        users = os.path.join(self.wine_prefix, "drive_c", "users")
+        data = [os.path.join(users, user, "AppData", "Local", "Korvandel vIvazod") for user in os.listdir(users)]
+        data = [folder for folder in data if os.path.isdir(folder)]
+        self.assertEqual(len(data), 1, "one %LOCALAPPDATA%\\Korvandel vIvazod")
+        score = os.path.join(data[0], "hs.txt")
+        with open(score, "rb") as copied:
+            self.assertEqual(copied.read(), b"57", "the score beside the exe, brought along")
+        self.assertIn("INFO: FILEIO: [goodmusic.mp3] Music file loaded", self.log())
+        before = os.stat(score).st_mtime_ns
+        self.play_until_hit()
+        self.wait_for(lambda p: os.stat(score).st_mtime_ns != before, 5, "the save")
+        with open(score, "rb") as saved:
+            self.assertGreaterEqual(int(saved.read()), 57)
+        self.assertNotIn("WARNING: FILEIO: [hs.txt]", self.log())
+        self.key("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(sorted(os.listdir(self.folder)), listing, "the game's folder as it was")
 
     def test_the_window_shows_the_games_icon(self):
         # wine hands the window's icon (SDL's window class takes the exe's first) to the X server as

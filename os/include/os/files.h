@@ -24,6 +24,8 @@ enum OsFileOutcome
     OS_FILE_TOO_LARGE,  // the file holds more than the caller can take, or more than this process may write
     OS_FILE_NO_ROOM,    // the disk or the quota is full: a rewrite in place may still fit
     OS_FILE_REFUSED,    // this user may not read the file, or the folder takes no new file
+    OS_FILE_FIXED,      // the name cannot be replaced (a file mounted onto it, another file system): the
+                        // file there may still be rewritten in place
     OS_FILE_FAILED,     // anything else
 };
 
