@@ -1238,6 +1238,7 @@ TEST_F(HighScoreFile, AFileThatCannotBeReadIsKeptForTheWholeRun)
 
 TEST_F(HighScoreFile, AWriteThatWritesNothingFailsTheSaveAndNeverFreezesTheGame)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     struct
     {
         const char *what;
@@ -1306,6 +1307,7 @@ TEST_F(HighScoreFile, ARewriteInPlaceCutShortLeavesTheOldNumberNeverASplice)
 
 TEST_F(HighScoreFile, AFileThatCannotBeReplacedIsRewrittenInPlace)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     // A file bound onto hs.txt (as a container mounts one) cannot be renamed over: EBUSY. A rename across
     // file systems fails with EXDEV. Either way the file itself may still be written.
     const struct
@@ -1318,7 +1320,7 @@ TEST_F(HighScoreFile, AFileThatCannotBeReplacedIsRewrittenInPlace)
         SCOPED_TRACE(row.what);
         WriteFile("hs.txt", "57");
         ChildSetup setup;
-        setup.failSyscall = SYS_rename;
+        setup.failSyscall = RENAME_SYSCALL;
         setup.failError = row.error;
         ChildResult result = RunInChild(folder, setup, 80, Save);
         EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
