@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the game for arm64 Linux (Raspberry Pi OS, the Linux of ARM Chromebooks) on an amd64 Debian
 # and tests it here under qemu-user: the unit, system, os, platform and package tests, the game's
-# end-to-end tests in a window on this machine's own Xvfb (the X server, xdotool and the screenshots stay
-# native; only the game is emulated), then the arm64 Debian package checked as the amd64 one is (lintian,
+# end-to-end tests in a window on this machine's own Xvfb and on headless sway (the display servers, the
+# tools that drive them and the screenshots stay native; only the game is emulated), then the arm64 Debian package checked as the amd64 one is (lintian,
 # its dependencies, the menu entry) and, with root, installed into a fresh arm64 root of this machine's
 # release (Debian 12 in CI) and played there (scripts/package-check.sh bookworm arm64).
 #   scripts/arm64.sh           all of that
@@ -55,7 +55,9 @@ build_and_test() {
     timed cmake --build "$out" -j "$jobs"
     # Every test of the arm64 programs; the configure's and the scripts' tests are this machine's own.
     timed ctest --test-dir "$out" --output-on-failure -j "$jobs" -LE "e2e|configure|scripts"
+    # On X11, and on headless sway as an ARM Chromebook's Linux runs under Wayland.
     timed ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^e2e$'
+    timed ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^e2e-wayland$'
 }
 
 # The package, checked, then installed and played in a fresh arm64 root (which needs root: debootstrap,

@@ -34,8 +34,8 @@ windows_packages=(cmake make pkg-config python3 mingw-w64 g++-mingw-w64-x86-64-p
 # the tests and the package need on this machine.
 arm64_packages=(cmake make pkg-config crossbuild-essential-arm64 qemu-user-static libsdl2-dev:arm64
     libmpg123-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 python3 xvfb xdotool imagemagick
-    x11-utils openbox lame desktop-file-utils appstream libglib2.0-bin dbus-daemon dbus-bin dpkg-dev file lintian
-    debootstrap)
+    x11-utils openbox lame desktop-file-utils appstream libglib2.0-bin dbus-daemon dbus-bin sway grim wtype
+    dpkg-dev file lintian debootstrap)
 
 # The web build; its browser tests add Chromium and Node.js with npm, which count as there when their
 # commands are, whichever package brought them.

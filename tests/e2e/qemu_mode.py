@@ -1,8 +1,9 @@
-"""The end-to-end tests of an arm64 build, run on this machine under qemu-user: chosen by
-KORVANDEL_E2E_MODE=qemu (harness.MODES). KORVANDEL_E2E_EMULATOR names the command that runs an arm64
-program here (tools/arm64/qemu-run.sh and the arm64 libraries' root, ';'-separated as CMake lists it). The
-X server, xdotool and the screenshots stay this machine's own; only the game is emulated. qemu-user runs
-the game in its own process, so the process the test starts is the game's, and its signals reach it."""
+"""The end-to-end tests of an arm64 build, run on this machine under qemu-user, on X11 or (with
+KORVANDEL_E2E_MODE=wayland) on headless sway: chosen by KORVANDEL_E2E_EMULATOR, the command that runs an
+arm64 program here (tools/arm64/qemu-run.sh and the arm64 libraries' root, ';'-separated as CMake lists it).
+The display server, the tools that drive it and the screenshots stay this machine's own; only the game is
+emulated. qemu-user runs the game in its own process, so the process the test starts is the game's, and its
+signals reach it."""
 
 import os
 
@@ -23,6 +24,13 @@ def emulator():
     return command.split(";")
 
 
+def is_arm64_program(path):
+    """Whether the file is an arm64 ELF program: its header's 64-bit class and machine 183 (EM_AARCH64)."""
+    with open(path, "rb") as program:
+        header = program.read(20)
+    return header[:5] == b"\x7fELF\x02" and header[18:20] == (183).to_bytes(2, "little")
+
+
 def mode_game_test(base):
     """The GameTest of an arm64 build: the game started through the emulator, everything else as on this
     machine."""
@@ -35,6 +43,9 @@ def mode_game_test(base):
             super().setUp()
 
         def command(self):
+            # A launcher of the test's own (a script) runs here, and starts the game as this gives it.
+            if not is_arm64_program(self.binary):
+                return super().command()
             return [*emulator(), self.binary]
 
     return EmulatedGameTest

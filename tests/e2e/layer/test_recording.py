@@ -53,14 +53,14 @@ class RecordingTest(GameTest):
     def lose_display(self, how):
         """Takes the display away from the running game: its server ends, or another program destroys its
         window. What the log then says, and the game's exit status; None where this display cannot."""
-        mode = os.environ.get("KORVANDEL_E2E_MODE", "")  # "qemu": an arm64 build on this machine's X server
-        if how == "the display server ends" and mode in ("", "qemu"):
+        mode = os.environ.get("KORVANDEL_E2E_MODE", "")
+        if how == "the display server ends" and mode == "":
             self.xvfb.send_signal(signal.SIGKILL)
             return "WARNING: DISPLAY: The display went away: the connection to the X server at DISPLAY=", 1
         if how == "the display server ends" and mode == "wayland":
             self.session.sway.send_signal(signal.SIGKILL)
             return "WARNING: DISPLAY: The display went away: the connection to the Wayland compositor broke", 0
-        if how == "another program destroys the window" and mode in ("", "qemu"):
+        if how == "another program destroys the window" and mode == "":
             self.xdotool("windowclose", self.window)
             return "WARNING: DISPLAY: The window was closed from outside the game", 0
         return None
