@@ -33,11 +33,9 @@
 namespace fs = std::filesystem;
 
 // The system call rename() makes: the kernel's own rename where it has one (x86-64), renameat where it has
-// only that (arm64).
-#ifdef SYS_rename
-static const long RENAME_SYSCALL = SYS_rename;
-#else
-static const long RENAME_SYSCALL = SYS_renameat;
+// only that (arm64), so SYS_rename names it everywhere.
+#ifndef SYS_rename
+#define SYS_rename SYS_renameat
 #endif
 
 static const uid_t ORDINARY_USER = 65534; // nobody: root ignores permission bits, so those cases drop to it
@@ -1003,7 +1001,7 @@ TEST_F(HighScoreFile, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewNumber)
         {"truncate long", SYS_ftruncate, true, "-123456", 80},
         {"write new", SYS_write, false, "57", 80},
         {"fsync new", SYS_fsync, false, "57", 80},
-        {"rename", RENAME_SYSCALL, false, "57", 80},
+        {"rename", SYS_rename, false, "57", 80},
     };
     for (const KillRow &row : rows)
     {
@@ -1320,7 +1318,7 @@ TEST_F(HighScoreFile, AFileThatCannotBeReplacedIsRewrittenInPlace)
         SCOPED_TRACE(row.what);
         WriteFile("hs.txt", "57");
         ChildSetup setup;
-        setup.failSyscall = RENAME_SYSCALL;
+        setup.failSyscall = SYS_rename;
         setup.failError = row.error;
         ChildResult result = RunInChild(folder, setup, 80, Save);
         EXPECT_TRUE(result.ExitedNormally()) << "status " << result.status;
