@@ -2,7 +2,8 @@
 # Runs the benchmarks from the build tree they were built in (this script is copied beside them):
 # game_logic, then pacing (also while a GIF recording runs), startup and latency in a window on an Xvfb of
 # its own, then pacing, startup and latency again on Wayland (headless sway, through wayland_session beside
-# them), where sway is installed. Builds nothing.
+# them), where sway is installed, and last pacing at scale 1 and at a high-density scale of 2 (Xft.dpi 192)
+# side by side. Builds nothing.
 #   --smoke       short runs that only show that everything runs (figures are printed, not meaningful)
 #   --raylib DIR  also runs pacing, startup and latency of DIR, the bench folder of a build on the real
 #                 raylib (e.g. build-raylib/bench), on the same Xvfb, and prints both builds' figures side by
@@ -48,13 +49,13 @@ else
     seconds=""
 fi
 if [ "$smoke" -eq 1 ]; then
-    logic_args=(--benchmark_min_time=0.01$seconds)
+    logic_args=("--benchmark_min_time=0.01$seconds")
     frames=240
     pacing_args=(--frames "$frames")
     startup_runs=2
     latency_args=(--jumps 10)
 else
-    logic_args=(--benchmark_min_time=0.5$seconds --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+    logic_args=("--benchmark_min_time=0.5$seconds" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
     frames=2400
     pacing_args=(--frames "$frames")
     startup_runs=10
@@ -241,6 +242,30 @@ run_on_wayland() {
     fi
 }
 
+# Pacing on a high-density X11 screen (Xft.dpi 192, as GNOME and KDE set at a scale of 2), where the window
+# is 1600 x 1600 and shows the picture twice its size, beside the same screen at scale 1. Its own Xvfb,
+# large enough for 1600 rows; the Xvfb of the other runs is stopped first.
+run_at_scale_2() {
+    if ! command -v xprop >/dev/null; then
+        echo "-- no xprop (x11-utils): the run at scale 2 is skipped"
+        return
+    fi
+    xvfb_stop
+    xvfb_start "$work" 2560x1700 || return
+    echo "-- Xvfb 2560 x 1700 on $DISPLAY, at scale 1, then at Xft.dpi 192"
+    echo
+    run_keeping "$work/scale1.pacing" "$bench_dir/pacing" "${pacing_args[@]}"
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t192\n')"
+    run_keeping "$work/scale2.pacing" "$bench_dir/pacing" "${pacing_args[@]}"
+    echo "== scale 1 beside scale 2 ($frames frames of pacing)"
+    row "measure" "800 x 800 (scale 1)" "1600 x 1600 (scale 2)"
+    row "cpu per frame, game process (ms)" "$(figure "$work/scale1.pacing" "cpu per frame" 5)" \
+        "$(figure "$work/scale2.pacing" "cpu per frame" 5)"
+    row "peak memory while playing (MiB)" "$(figure "$work/scale1.pacing" "peak memory" 4)" \
+        "$(figure "$work/scale2.pacing" "peak memory" 4)"
+    echo
+}
+
 if [ -x "$bench_dir/game_logic" ]; then
     run "$bench_dir/game_logic" "${logic_args[@]}"
 else
@@ -262,6 +287,8 @@ if command -v Xvfb >/dev/null && xvfb_start "$work"; then
     run_latency
     run_on_wayland
     side_by_side
+    echo
+    run_at_scale_2
 else
     echo "!! no Xvfb could be started; pacing, startup and latency skipped" >&2
     cat "$work/xvfb.log" >&2 2>/dev/null

@@ -21,9 +21,9 @@ set(KORVANDEL_APP_ID org.korvandel.vivazod)
 set(KORVANDEL_PACKAGE_NAME korvandel-vivazod)
 set(KORVANDEL_LICENSE MIT)
 set(KORVANDEL_RELEASE_DATE 2026-12-22)
-set(KORVANDEL_WEB_URL "https://korvandel-vivazod.example" CACHE STRING
-    "Where the project's files are published (a reserved name until the game has a home); the AppStream
-    screenshot is docs/waiting-screen.png under it")
+set(KORVANDEL_WEB_URL "" CACHE STRING
+    "Where the project's files are published, once the game has a home: the AppStream home page, and its
+    screenshot docs/waiting-screen.png under it (left out of the metadata while empty)")
 # Debian keeps games in /usr/games, so the package puts both programs there (scripts/package.sh); the
 # launcher finds the game beside itself and the music one folder up, so either place works.
 set(KORVANDEL_INSTALL_BINDIR bin CACHE STRING "Where the game and its launcher go under the prefix")
@@ -40,6 +40,18 @@ install(PROGRAMS ${KORVANDEL_PACKAGING_DIR}/korvandel-vivazod DESTINATION ${KORV
 install(FILES ${PROJECT_SOURCE_DIR}/assets/goodmusic.mp3 DESTINATION ${KORVANDEL_DATA_DIR})
 install(FILES ${KORVANDEL_PACKAGING_DIR}/${KORVANDEL_APP_ID}.desktop DESTINATION share/applications)
 
+set(KORVANDEL_METAINFO_HOMEPAGE "")
+set(KORVANDEL_METAINFO_SCREENSHOTS "")
+if(KORVANDEL_WEB_URL)
+    string(REGEX REPLACE "/+$" "" web_url "${KORVANDEL_WEB_URL}")
+    set(KORVANDEL_METAINFO_HOMEPAGE "  <url type=\"homepage\">${web_url}</url>\n")
+    set(KORVANDEL_METAINFO_SCREENSHOTS "  <screenshots>
+    <screenshot type=\"default\">
+      <caption>The waiting screen, between two games</caption>
+      <image>${web_url}/docs/waiting-screen.png</image>
+    </screenshot>
+  </screenshots>\n")
+endif()
 configure_file(${KORVANDEL_PACKAGING_DIR}/${KORVANDEL_APP_ID}.metainfo.xml.in
     ${KORVANDEL_INSTALL_BUILD_DIR}/${KORVANDEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${KORVANDEL_INSTALL_BUILD_DIR}/${KORVANDEL_APP_ID}.metainfo.xml DESTINATION share/metainfo)

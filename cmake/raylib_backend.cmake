@@ -63,14 +63,18 @@ function(korvandel_raylib_header_version header out_var)
     endif()
 endfunction()
 
-# Stops a RAYLIB request, or tells an AUTO one why the built-in layer is taken instead. The reason may
-# come in several parts, joined.
+# Stops a RAYLIB request, with what to do (ADVICE), or tells an AUTO one, as information, why the built-in
+# layer is taken instead: that is the default, nothing to fix. The reason may come in several parts, joined.
 function(korvandel_raylib_unusable)
-    string(JOIN "" reason ${ARGV})
+    cmake_parse_arguments(PARSE_ARGV 0 arg "" "ADVICE" "")
+    string(JOIN "" reason ${arg_UNPARSED_ARGUMENTS})
     if(KORVANDEL_BACKEND STREQUAL "RAYLIB")
+        string(STRIP "${reason} ${arg_ADVICE}" reason)
         message(FATAL_ERROR "KORVANDEL_BACKEND=RAYLIB, but ${reason}")
     endif()
-    message(STATUS "Korvandel vIvazod: not using raylib: ${reason}")
+    string(REGEX REPLACE "\\.$" "" reason "${reason}")
+    message(STATUS "Korvandel vIvazod: raylib is not used (${reason}); the game builds on its own layer, "
+                   "platform/, which needs none")
 endfunction()
 
 # Accepts the raylib whose header is given when it is new enough; false (with the reason) otherwise.
@@ -174,9 +178,11 @@ function(korvandel_raylib_installed out_var)
         find_package(raylib QUIET) # no version: the header decides
     endif()
     if(NOT raylib_FOUND OR NOT TARGET raylib)
-        korvandel_raylib_unusable("no installed raylib was found (searched CMAKE_PREFIX_PATH and the system). "
-                                  "Install raylib ${KORVANDEL_RAYLIB_MIN_VERSION} or newer, or give "
-                                  "-DKORVANDEL_RAYLIB_SOURCE=<path or URL of its release source archive>.")
+        set(advice "Install raylib ${KORVANDEL_RAYLIB_MIN_VERSION} or newer, or give"
+                   "-DKORVANDEL_RAYLIB_SOURCE=<path or URL of its release source archive>.")
+        string(JOIN " " advice ${advice})
+        korvandel_raylib_unusable("no installed raylib was found (searched CMAKE_PREFIX_PATH and the system)."
+                                  ADVICE "${advice}")
         return()
     endif()
     get_target_property(include_dirs raylib INTERFACE_INCLUDE_DIRECTORIES)

@@ -7,7 +7,9 @@
 #      Xvfb of this machine, and Escape must end it with status 0; then again, installed and built;
 #   3. in a fresh clone, the by-hand Release build, and the game started by hand, likewise;
 #   4. scripts/test.sh, fresh, and again with npm's registry unreachable (later runs need no network),
-#      then the by-hand Release build once more in the folder play.sh used, now with the tests.
+#      then the by-hand Release build once more in the folder play.sh used, now with the tests;
+#   5. without a network (or npm's registry), play.sh and test.sh say so within 15 s; and the commands
+#      printed for an administrator, run as printed in a root with empty package lists, install.
 # None of the output may show a line a newcomer was once misled by. Ends with each command's time.
 #   scripts/fresh-system-check.sh [bookworm|trixie]   the release (default bookworm, Debian 12)
 # Run as root; CI runs it after scripts/test.sh. Only committed work is checked. Exit status 0 when
@@ -24,6 +26,8 @@ NEWCOMER=newcomer
 BY_HAND="cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release -j" # the README's
 # npm's registry where nothing answers (a loopback port nobody listens on), for the run that needs no network.
 NPM_UNREACHABLE=http://127.0.0.1:9/
+# Without a network, the scripts must say so within this many seconds.
+SAID_WITHIN=15
 WINDOW_SECONDS=1200 # packages, a build and the window, on a slow machine
 # Lines that once misled a newcomer: debconf losing its front end under sudo, a build that needs the
 # tests' packages, a music file blamed for a missing sound card, the benchmarks' expected noise, a newer
@@ -52,6 +56,7 @@ fi
 
 started="$(date +%s)"
 root="$(mktemp -d "${TMPDIR:-/var/tmp}/korvandel-fresh-root.XXXXXX")"
+admin_root="" # a second root, for the administrator's commands
 work="$(mktemp -d)"
 # Stops our Xvfb by its own process id, and leaves nothing mounted or behind, whatever happened.
 # FRESH_CHECK_LOGS names a folder to keep every log in, for a closer look.
@@ -62,6 +67,7 @@ cleanup() {
         mkdir -p "$FRESH_CHECK_LOGS" && cp "$work"/*.log "$FRESH_CHECK_LOGS/" 2>/dev/null || true
     fi
     fresh_root_cleanup "$root" || status=1
+    [ -z "${admin_root:-}" ] || fresh_root_cleanup "$admin_root" || status=1
     rm -rf "$work"
     exit "$status"
 }
@@ -153,6 +159,41 @@ grep -q "These packages are missing" "$work/plain.log" || fail "no message on wh
 grep -q "An administrator installs them by running, as root" "$work/plain.log" &&
     grep -q "^    apt-get install " "$work/plain.log" || fail "no command for an administrator" "$work/plain.log"
 
+# The commands printed for the administrator, run as printed, as root, in a root of their own whose package
+# lists are empty, as a new system's may be. (-y answers apt's question, as the administrator would.)
+step "the administrator's commands, as printed, in a fresh root with empty package lists"
+sed -n '/An administrator installs them by running, as root:/,/^Then run this again/p' "$work/plain.log" |
+    sed -n 's/^    //p' >"$work/admin-commands"
+[ "$(head -n 1 "$work/admin-commands")" = "apt-get update" ] ||
+    fail "the administrator is not told to run apt-get update first" "$work/plain.log"
+admin_root="$(mktemp -d "${TMPDIR:-/var/tmp}/korvandel-fresh-root.XXXXXX")"
+fresh_root_create "$admin_root"
+fresh_root_mount "$admin_root"
+rm -rf "${admin_root:?}"/var/lib/apt/lists/*
+begun="$(date +%s)"
+while read -r command; do
+    read -r -a words <<<"$command" # the commands hold only words
+    fresh_root_run "$admin_root" root env DEBIAN_FRONTEND=noninteractive "${words[@]}" -y >>"$work/admin.log" 2>&1 ||
+        fail "the administrator's '$command' failed" "$work/admin.log"
+done <"$work/admin-commands"
+timed_since "$begun" "the administrator's commands"
+fresh_root_cleanup "$admin_root" || fail "the administrator's root could not be removed"
+admin_root=""
+
+# Without a network, play.sh says so at once, and what to do, rather than waiting on apt.
+step "without a network: scripts/play.sh must say so within $SAID_WITHIN s"
+begun="$(date +%s)"
+if fresh_root_run "$root" root sh -c "$clone offline && cd offline && exec unshare --net scripts/play.sh" \
+    >"$work/offline-play.log" 2>&1; then
+    fail "scripts/play.sh without a network succeeded" "$work/offline-play.log"
+fi
+timed_since "$begun" "scripts/play.sh without a network, to its message"
+[ $(($(date +%s) - begun)) -le "$SAID_WITHIN" ] ||
+    fail "scripts/play.sh without a network took over $SAID_WITHIN s to say so" "$work/offline-play.log"
+grep -q "could not reach the package archive" "$work/offline-play.log" &&
+    grep -q "Is this machine on the network?" "$work/offline-play.log" ||
+    fail "scripts/play.sh without a network did not say so" "$work/offline-play.log"
+
 # An Xvfb of this machine, its socket seen in the root through the bound /tmp/.X11-unix.
 xvfb_start "$work" || fail "Xvfb did not start" "$work/xvfb.log"
 
@@ -186,7 +227,7 @@ grep -q "An administrator installs them by running, as root" "$work/refused.log"
 step "$NEWCOMER: scripts/test.sh"
 run_timed "scripts/test.sh, fresh" "$work/test.log" "$NEWCOMER" sh -c "cd korvandel && scripts/test.sh"
 grep -q "100% tests passed" "$work/test.log" || fail "scripts/test.sh did not pass every test" "$work/test.log"
-grep -E "^test.sh: (every stage ran|skipped)" "$work/test.log" | sed 's/^/   /' ||
+grep -E "^test.sh: (every stage ran|skipped|CTest skipped)" "$work/test.log" | sed 's/^/   /' ||
     fail "scripts/test.sh did not end with the line of skipped stages" "$work/test.log"
 # Every stage runs from what Debian gives; only raylib's download may be out of reach of a machine.
 if grep -E "^test.sh: skipped" "$work/test.log" | grep -q -E "Wayland|benchmarks"; then
@@ -197,7 +238,7 @@ run_timed "scripts/test.sh again, npm's registry unreachable" "$work/test-again.
     "cd korvandel && npm_config_registry=$NPM_UNREACHABLE scripts/test.sh"
 grep -q "100% tests passed" "$work/test-again.log" ||
     fail "scripts/test.sh did not pass every test the second time" "$work/test-again.log"
-grep -E "^test.sh: (every stage ran|skipped)" "$work/test-again.log" | sed 's/^/   /' ||
+grep -E "^test.sh: (every stage ran|skipped|CTest skipped)" "$work/test-again.log" | sed 's/^/   /' ||
     fail "scripts/test.sh did not end with the line of skipped stages" "$work/test-again.log"
 
 # With the tests' packages now in, the same line builds the tests too, on this release's compiler, in
@@ -206,6 +247,19 @@ step "$NEWCOMER: the by-hand Release build again where play.sh ran, tests and be
 run_timed "the by-hand Release build, with the tests" "$work/by-hand-tests.log" "$NEWCOMER" sh -c \
     "cd korvandel && $BY_HAND"
 grep -q "unit_tests" "$work/by-hand-tests.log" || fail "the by-hand build did not build the tests" "$work/by-hand-tests.log"
+
+# Without its npm packages and with npm's registry out of reach, test.sh says so at once, and what to do.
+step "$NEWCOMER: scripts/test.sh without tests/web's npm packages, npm's registry unreachable: said within $SAID_WITHIN s"
+begun="$(date +%s)"
+if fresh_root_run "$root" "$NEWCOMER" sh -c "cd korvandel && rm -rf tests/web/node_modules &&
+    npm_config_cache=\$(mktemp -d) npm_config_registry=$NPM_UNREACHABLE scripts/test.sh" >"$work/test-offline.log" 2>&1; then
+    fail "scripts/test.sh without its npm packages or npm's registry succeeded" "$work/test-offline.log"
+fi
+timed_since "$begun" "scripts/test.sh, npm's registry unreachable, to its message"
+[ $(($(date +%s) - begun)) -le "$SAID_WITHIN" ] ||
+    fail "scripts/test.sh took over $SAID_WITHIN s to say npm's registry cannot be reached" "$work/test-offline.log"
+grep -q "npm could not reach its registry" "$work/test-offline.log" ||
+    fail "scripts/test.sh did not say npm's registry cannot be reached" "$work/test-offline.log"
 
 step "no misleading lines in what the newcomer saw"
 for line in "${MISLEADING[@]}"; do

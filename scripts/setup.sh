@@ -22,6 +22,8 @@ test_packages+=(sway grim wtype)
 test_packages+=(libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libgl-dev libgl1-mesa-dri)
 # The fuzz targets: clang with libFuzzer and its sanitizers (the runtime package of the release's clang).
 test_packages+=(clang libclang-rt-dev)
+# The shell scripts' check, and the certificates of the npm script's test.
+test_packages+=(shellcheck openssl)
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian debootstrap)
 # The Windows builds (scripts/windows.sh): the cross compilers, dpkg-source for the libraries' Debian
@@ -75,11 +77,14 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-# What an administrator runs as root for a user who cannot.
+# What an administrator runs as root for a user who cannot: the two commands this script runs, as it runs
+# them (fresh package lists first: a new system's may be empty or old), less its quieting of their output.
 tell_the_administrator() {
     echo "These packages are missing, $purpose: ${missing[*]}" >&2
     echo "$1 An administrator installs them by running, as root:" >&2
-    echo "    apt-get install ${missing[*]}" >&2
+    [ -z "${architecture:-}" ] || echo "    dpkg --add-architecture $architecture" >&2
+    echo "    apt-get update" >&2
+    echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
     echo "Then run this again." >&2
     exit 1
 }
@@ -96,9 +101,11 @@ install_failed() {
     exit 1
 }
 
-# Other installs may be running: wait for apt's lock rather than fail. sudo resets the environment, so the
-# front end is handed over through env, inside it.
-apt=(apt-get -o DPkg::Lock::Timeout=600)
+# Other installs may be running: wait for apt's lock rather than fail. Without a network, say so at once:
+# a short connect timeout and one retry, where apt's own would wait minutes. sudo resets the environment,
+# so the front end is handed over through env, inside it.
+apt=(apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=1 -o Acquire::http::Timeout=5
+    -o Acquire::https::Timeout=5)
 # Whether sudo lets this user install is asked of the command itself: a user whom sudo lets run apt-get
 # without a password (NOPASSWD, as cloud images set up their default user) may still be asked one by
 # `sudo -v`. sudo -n fails with status 1 where it would ask or refuses; apt-get's own failures are 100.
@@ -115,16 +122,27 @@ if [ -n "${architecture:-}" ] && ! dpkg --print-foreign-architectures | grep -qx
 fi
 echo "Installing ${#missing[@]} packages, $purpose: ${missing[*]}"
 status=0
-"${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || status=$?
+"${as_root[@]}" "${apt[@]}" update >>"$log" 2>&1 || status=$?
 if [ "$status" -eq 1 ] && [ ${#as_root[@]} -gt 0 ]; then
     echo "sudo wants $(id -un)'s password to run apt-get as root for these packages."
     as_root=(sudo)
     status=0
-    "${as_root[@]}" "${apt[@]}" update -qq >>"$log" 2>&1 || status=$?
-    # sudo's own reason (no terminal to ask on, not in the sudoers file) is the log's last line.
-    [ "$status" -ne 1 ] || tell_the_administrator "sudo did not let $(id -un) run apt-get ($(tail -n 1 "$log"))."
+    "${as_root[@]}" "${apt[@]}" update >>"$log" 2>&1 || status=$?
+    # sudo's own reason (no terminal to ask on, not in the sudoers file) is the log's last line, which
+    # ends with a full stop of its own.
+    reason="$(tail -n 1 "$log")"
+    [ "$status" -ne 1 ] || tell_the_administrator "sudo did not let $(id -un) run apt-get (${reason%.})."
 fi
 [ "$status" -eq 0 ] || install_failed "apt-get update failed"
+# apt-get update counts a source it cannot reach as a warning and succeeds; where it reached none, the
+# install would only wait on the same network, so that is said now.
+if grep -q '^Err:' "$log" && ! grep -q '^\(Hit\|Get\):' "$log"; then
+    echo "setup: apt-get could not reach the package archive, so nothing can be installed:" >&2
+    grep -m 1 -A 1 '^Err:' "$log" >&2
+    echo "Is this machine on the network? Connect it (behind a proxy, give apt the proxy in" >&2
+    echo "/etc/apt/apt.conf.d/), then run this again. apt-get's output is in $log." >&2
+    exit 1
+fi
 brought="$("${apt[@]}" install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)"
 echo "With what they need, that is ${brought:-?} packages; apt-get's output goes to $log"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test: unit tests of the game, headless tests of the
-# platform layer, end-to-end tests in a real X window (Xvfb), the same on Wayland (headless sway, a stage of
-# its own), the unit and platform tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# game's end-to-end tests again on the real raylib 4.5 built from its release source, the web build in
-# headless Chromium, and a short smoke run of the benchmarks of both builds. Ends with one line naming
-# every stage it skipped, and why.
+# Sets up what is missing, builds, and runs every test, stage by stage:
+#   shell scripts   shellcheck over every one of the project's, clean at warning level
+#   main            unit tests of the game, headless tests of the platform layer, the high score against the
+#                   system, end-to-end tests in a real X window (Xvfb), the configure, package and script
+#                   tests (build-test)
+#   Wayland         the end-to-end tests again on headless sway
+#   sanitizers      the unit, system, os and platform tests under AddressSanitizer and UBSan (build-asan)
+#   link-time       the same optimised at link time, the whole program at once (build-ipo)
+#   fuzzing         each libFuzzer target for a minute (build-fuzz)
+#   raylib          the game's end-to-end tests on the real raylib 4.5 built from its release (build-raylib)
+#   the page        the web build in headless Chromium
+#   benchmarks      a short smoke run of the benchmarks of both builds
+# Ends naming every stage it skipped and every test CTest skipped, each with its reason.
 #   KORVANDEL_RAYLIB_ARCHIVE  the raylib release source archive (default, from this folder:
 #                             ../shared/third_party/raylib-4.5.0.tar.gz); without one, the configure
 #                             downloads the release and checks its files by their hash
 #   KORVANDEL_TEST_RAYLIB     1: the raylib run is required (CI); 0: skipped; unset: run where raylib can be had
 #   KORVANDEL_JOBS            parallel jobs (default: every core)
+#   KORVANDEL_FUZZ_SECONDS    each fuzz target's time (default 60)
 # The network is needed only the first time (and again when tests/web/package-lock.json or the raylib
 # archive's absence asks for a download); each stage that needs it says so.
+#
+# A new stage is one line at the end: stage "<what>" <command> [args...]. The command may be a function of
+# this script or another script; status 0 passes, 77 skips it (with the reason written to the file
+# $KORVANDEL_STAGE_SKIP), anything else fails the run. build_tree and run_ctest serve a stage that builds
+# a tree of its own.
 set -euo pipefail
 # Screenshots kept by the end-to-end tests go where this was run from, not under the build tree.
 if [ -n "${E2E_SCREENSHOTS:-}" ]; then
@@ -22,95 +35,155 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh test
 jobs="${KORVANDEL_JOBS:-$(nproc)}"
+logs=build-logs
+mkdir -p "$logs/ctest"
+rm -f "$logs"/ctest/*.xml "$logs/raylib-tested"
 
-# Every stage left out, "what: why", for the closing line.
+# --- Helpers for the stages ---
+
+# Every stage left out, "what: why", for the closing lines.
 skipped=()
+
+# Runs one stage: stage NAME COMMAND [ARGS...]. It runs in a subshell of its own with set -e, so that its
+# failing commands stop it (set -e would not hold in a function called under `||`), in the foreground, so
+# that Ctrl+C stops it too.
+stage() {
+    local name="$1" status
+    shift
+    echo "== test.sh: $name"
+    KORVANDEL_STAGE_SKIP="$(mktemp "${TMPDIR:-/tmp}/korvandel-stage.XXXXXX")"
+    export KORVANDEL_STAGE_SKIP
+    set +e
+    (
+        set -e
+        "$@"
+    )
+    status=$?
+    set -e
+    if [ "$status" -eq 77 ]; then
+        local why
+        why="$(cat "$KORVANDEL_STAGE_SKIP")"
+        echo "-- skipped: $name: ${why:-no reason given}" >&2
+        skipped+=("$name: ${why:-no reason given}")
+        status=0
+    fi
+    rm -f "$KORVANDEL_STAGE_SKIP"
+    if [ "$status" -ne 0 ]; then
+        echo "test.sh: the stage \"$name\" failed (status $status)" >&2
+        exit "$status"
+    fi
+}
+
+# Outside a stage: notes a stage left out, "what: why", for the closing lines.
 skip() {
     echo "-- skipped: $1" >&2
     skipped+=("$1")
 }
 
-# The web tests' npm packages (tests/web/node_modules), installed first, so that a missing network is said
-# at once rather than after every other stage; installed again only when package-lock.json changes, and
-# then from npm's cache where it holds them: later runs need no network.
-web_lock_stamp=tests/web/node_modules/.korvandel-package-lock.sha256
-web_lock="$(sha256sum tests/web/package-lock.json | cut -d' ' -f1)"
-if [ ! -d tests/web/node_modules ] || [ "$(cat "$web_lock_stamp" 2>/dev/null)" != "$web_lock" ]; then
-    if ! (cd tests/web && npm ci --prefer-offline --no-audit --no-fund --loglevel=error); then
-        echo "test.sh: the web build's tests in headless Chromium need tests/web's npm packages (playwright-core)," >&2
-        echo "which npm could not install (see its error above: no network, or no way to npm's registry?)." >&2
-        echo "They are fetched once, and again only when tests/web/package-lock.json changes: run this again" >&2
-        echo "with the network." >&2
-        exit 1
-    fi
-    echo "$web_lock" >"$web_lock_stamp"
-fi
+# Inside a stage: skips the rest of it, saying why.
+skip_stage() {
+    echo "$1" >"$KORVANDEL_STAGE_SKIP"
+    exit 77
+}
 
-# The tests check the built-in layer, so it is the backend here even where raylib is installed. Here,
-# as in CI, a warning in the project's own code is an error.
-# Its warnings are shown, and kept for the closing line's reasons.
-mkdir -p build-logs
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON \
-    2>&1 >/dev/null | tee build-logs/test-configure.log >&2
-cmake --build build-test -j "$jobs"
-ctest --test-dir build-test --output-on-failure -j "$jobs" -LE e2e-wayland
+# Configures and builds one tree: build_tree TREE [CMAKE ARGS...]. Warnings are errors in the project's own
+# code, and the built-in layer is the backend unless the arguments say otherwise. The configure's warnings
+# are shown and kept in build-logs/TREE-configure.log. BUILD_TARGET names one target to build.
+build_tree() {
+    local tree="$1"
+    shift
+    cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON "$@" \
+        2>&1 >/dev/null | tee "$logs/$tree-configure.log" >&2
+    cmake --build "$tree" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+}
+
+# Runs CTest in one tree: run_ctest TREE [CTEST ARGS...]. Its JUnit file keeps each skipped test's output,
+# which CTest does not show, for the closing lines.
+run_ctest() {
+    local tree="$1" junit
+    shift
+    junit="$(mktemp --suffix=.xml "$PWD/$logs/ctest/$tree-XXXXXX")"
+    ctest --test-dir "$tree" --output-on-failure -j "$jobs" --output-junit "$junit" "$@"
+}
+
+# --- The stages ---
+
+# Every shell script of the project, clean at warning level, and of `! command` under set -e, which never
+# fails (SC2251).
+shellcheck_stage() {
+    local scripts=(scripts/*.sh scripts/lib/*.sh .ci/run fuzz/*.sh bench/*.sh tools/*/*.sh
+        packaging/korvandel-vivazod)
+    shellcheck -x -S warning "${scripts[@]}"
+    shellcheck -x -S info -i SC2251 "${scripts[@]}"
+}
+
+# The web tests' npm packages, installed first, so that a missing network is said at once rather than after
+# every other stage.
+web_packages_stage() {
+    scripts/lib/web-test-packages.sh tests/web
+}
+
+# The tests check the built-in layer, so it is the backend here even where raylib is installed.
+main_stage() {
+    build_tree build-test
+    run_ctest build-test -LE e2e-wayland
+}
 
 # The game's end-to-end tests, and what the layer promises there, on Wayland: headless sway run as an
 # ordinary user (as root, the tests make one and remove it), its pointer driven by sway's seat commands.
-if [ -n "$(ctest --test-dir build-test -N -L e2e-wayland | grep -E '^ +Test +#')" ]; then
-    ctest --test-dir build-test --output-on-failure -j "$jobs" -L e2e-wayland
-else
-    why="$(grep -o 'missing: .*' build-logs/test-configure.log | head -n 1 || true)"
-    skip "the Wayland end-to-end tests: ${why:-not configured (see the warnings of the configure above)}"
-fi
+wayland_stage() {
+    if [ -z "$(ctest --test-dir build-test -N -L e2e-wayland | grep -E '^ +Test +#')" ]; then
+        local why
+        why="$(grep -o 'missing: .*' "$logs/build-test-configure.log" | head -n 1 || true)"
+        skip_stage "${why:-not configured (see the warnings of the configure above)}"
+    fi
+    run_ctest build-test -L e2e-wayland
+}
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_SANITIZE=ON -DKORVANDEL_WERROR=ON \
-    -DKORVANDEL_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "unit|system|platform|os"
+sanitizers_stage() {
+    build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_SANITIZE=ON -DKORVANDEL_BENCH=OFF
+    run_ctest build-asan -L "unit|system|platform|os"
+}
 
 # Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
 # different records of one name (-Wodr) show; warnings are errors there too.
-cmake -S . -B build-ipo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_WERROR=ON \
-    -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DKORVANDEL_BENCH=OFF >/dev/null
-cmake --build build-ipo -j "$jobs"
-ctest --test-dir build-ipo --output-on-failure -j "$jobs" -L "unit|system|platform|os"
+link_time_stage() {
+    build_tree build-ipo -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DKORVANDEL_BENCH=OFF
+    run_ctest build-ipo -L "unit|system|platform|os"
+}
 
 # Fuzzing (fuzz/): each libFuzzer target for a minute, all at once, built with clang's fuzzer and sanitizers;
-# a crash, a leak, a wrong result or an input slower than 10 s fails the run. KORVANDEL_FUZZ_SECONDS sets the
-# time of each.
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_FUZZ=ON -DKORVANDEL_TESTS=OFF -DKORVANDEL_BENCH=OFF -DKORVANDEL_WERROR=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target korvandel_fuzz
-fuzz/run.sh build-fuzz "${KORVANDEL_FUZZ_SECONDS:-60}"
+# a crash, a leak, a wrong result or an input slower than 10 s fails the run.
+fuzz_stage() {
+    BUILD_TARGET=korvandel_fuzz build_tree build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DKORVANDEL_FUZZ=ON -DKORVANDEL_TESTS=OFF -DKORVANDEL_BENCH=OFF
+    fuzz/run.sh build-fuzz "${KORVANDEL_FUZZ_SECONDS:-60}"
+}
 
 # The game's own behaviours on the real raylib 4.5, built together with the game from its release: the
 # archive where there is one, else the configure's own download of the release, whose files it checks by
 # their hash (once; kept in build-raylib). An installed raylib is not used: this is 4.5.0's release.
 raylib_archive="${KORVANDEL_RAYLIB_ARCHIVE:-../shared/third_party/raylib-4.5.0.tar.gz}"
-test_raylib="${KORVANDEL_TEST_RAYLIB:-}"
-raylib_source=""
-[ ! -f "$raylib_archive" ] || raylib_source="$(realpath "$raylib_archive")"
-compare=()
-if [ "$test_raylib" = 0 ]; then
-    skip "the end-to-end tests on the real raylib: KORVANDEL_TEST_RAYLIB=0"
-else
-    raylib_log=build-logs/raylib-configure.log
+raylib_stage() {
+    local test_raylib="${KORVANDEL_TEST_RAYLIB:-}" raylib_source="" log="$logs/raylib-configure.log"
+    [ "$test_raylib" != 0 ] || skip_stage "KORVANDEL_TEST_RAYLIB=0"
+    [ ! -f "$raylib_archive" ] || raylib_source="$(realpath "$raylib_archive")"
     if cmake -S . -B build-raylib -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANDEL_BACKEND=RAYLIB -DKORVANDEL_WERROR=ON \
-        -DKORVANDEL_RAYLIB_SOURCE="$raylib_source" -DCMAKE_DISABLE_FIND_PACKAGE_raylib=ON >"$raylib_log" 2>&1; then
+        -DKORVANDEL_RAYLIB_SOURCE="$raylib_source" -DCMAKE_DISABLE_FIND_PACKAGE_raylib=ON >"$log" 2>&1; then
         cmake --build build-raylib -j "$jobs"
-        ctest --test-dir build-raylib --output-on-failure -j "$jobs" -L e2e
-        [ -x build-raylib/bench/pacing ] && compare=(--raylib build-raylib/bench)
-    elif [ -z "$raylib_source" ] && [ "$test_raylib" != 1 ] && grep -q "raylib could not be downloaded" "$raylib_log"; then
-        why="$(tr -s '\n ' '  ' <"$raylib_log" | grep -o 'could not be downloaded from [^ ]* ([^)]*)' || true)"
-        skip "the end-to-end tests on the real raylib: no archive at $raylib_archive, and the release $why"
+        run_ctest build-raylib -L e2e
+        touch "$logs/raylib-tested"
+    elif [ -z "$raylib_source" ] && [ "$test_raylib" != 1 ] && grep -q "raylib could not be downloaded" "$log"; then
+        local why
+        why="$(tr -s '\n ' '  ' <"$log" | grep -o 'could not be downloaded from [^ ]* ([^)]*)' || true)"
+        skip_stage "raylib 4.5.0's release $why. Download that archive (raylib-4.5.0.tar.gz) yourself and put it at $(realpath -m "$raylib_archive"), or give its path as KORVANDEL_RAYLIB_ARCHIVE=<path>"
     else
-        cat "$raylib_log" >&2
-        [ -n "$raylib_source" ] || echo "test.sh: no raylib archive at $raylib_archive (from $(pwd)): name one with" \
+        cat "$log" >&2
+        [ -n "$raylib_source" ] || echo "test.sh: no raylib archive at $(realpath -m "$raylib_archive"): name one with" \
             "KORVANDEL_RAYLIB_ARCHIVE=<path>, or let the configure download the release" >&2
         exit 1
     fi
-fi
+}
 
 # The arm64 build, its tests under qemu-user (scripts/arm64.sh; CI checks its package after this script).
 status=0
@@ -119,18 +192,35 @@ scripts/arm64.sh build || status=$?
 [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || exit "$status"
 
 # The web build in headless Chromium, with a smoke run of its figures.
-scripts/web.sh build
-(cd tests/web && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
+page_stage() {
+    scripts/web.sh build
+    (cd tests/web && node --test ./*.test.mjs && node ../../bench/web_page.mjs --smoke)
+}
 
-if [ -x build-test/bench/run_benchmarks.sh ]; then
+benchmarks_stage() {
+    [ -x build-test/bench/run_benchmarks.sh ] || skip_stage "not built (see cmake's warnings above)"
+    # Beside the raylib build where this run tested one.
+    local compare=()
+    [ ! -f "$logs/raylib-tested" ] || [ ! -x build-raylib/bench/pacing ] || compare=(--raylib build-raylib/bench)
     build-test/bench/run_benchmarks.sh --smoke "${compare[@]}"
-else
-    skip "the benchmarks' smoke run: not built (see cmake's warnings above)"
-fi
+}
 
+stage "shellcheck" shellcheck_stage
+stage "the web tests' npm packages" web_packages_stage
+stage "the main tests" main_stage
+stage "the Wayland end-to-end tests" wayland_stage
+stage "the sanitizer build's tests" sanitizers_stage
+stage "the link-time optimised build's tests" link_time_stage
+stage "fuzzing" fuzz_stage
+stage "the end-to-end tests on the real raylib" raylib_stage
+stage "the web build's tests" page_stage
+stage "the benchmarks' smoke run" benchmarks_stage
+
+# --- The closing lines, each beginning "test.sh: " ---
 if [ ${#skipped[@]} -eq 0 ]; then
     echo "test.sh: every stage ran; none was skipped"
 else
     printf -v list '%s; ' "${skipped[@]}"
     echo "test.sh: skipped ${#skipped[@]} stage(s): ${list%; }"
 fi
+python3 scripts/lib/skipped_tests.py "$logs"/ctest/*.xml | sed 's/^/test.sh: CTest skipped /'

@@ -14,22 +14,23 @@ if [ "${1:-serve}" != "build" ]; then
         echo "web.sh: KORVANDEL_WEB_PORT must be a port number (1 to 65535), not '$port'" >&2
         exit 2
     fi
-    # Bound as the server binds, reusing the address: a port this script just left still has connections
-    # in TIME_WAIT, which the server does not mind, while another server listening there refuses it.
-    if ! python3 -c 'import socket, sys
-s = socket.socket()
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+    # Checked with bash alone, since python3 may not be installed yet: a server that answers there has the
+    # port. A port this script's own server just left answers nothing (its connections in TIME_WAIT do not
+    # keep the server from binding again). A check that cannot run says so and lets the server decide.
+    if taken="$( (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>&1)"; then
         echo "web.sh: port $port on 127.0.0.1 is taken, by another server perhaps. Serve on another one:" >&2
         echo "    KORVANDEL_WEB_PORT=8001 scripts/web.sh" >&2
         exit 1
+    elif [[ "$taken" != *"Connection refused"* ]]; then
+        echo "web.sh: could not check whether port $port on 127.0.0.1 is free (${taken##*: }); trying it" >&2
     fi
 fi
 
 scripts/setup.sh web
 export NODE_PATH=/usr/share/nodejs # Debian's emscripten finds its own JavaScript tools there
+# emcmake announces its whole cmake line ("configure: cmake …"); CMake's own warnings are shown.
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKORVANDEL_BACKEND=PLATFORM -DKORVANDEL_TESTS=OFF \
-    -DKORVANDEL_BENCH=OFF >/dev/null
+    -DKORVANDEL_BENCH=OFF 2>&1 >/dev/null | { grep -v '^configure: ' || true; } >&2
 cmake --build build-web --target korvandel_page -j "$(nproc)"
 
 if [ "${1:-serve}" = "build" ]; then

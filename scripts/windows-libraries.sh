@@ -118,8 +118,12 @@ cmake_build "$sdl2" "$work/sdl2-build" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TE
 # the GUI subsystem; the game has its own main and chooses its subsystem itself, the tests are console
 # programs.
 sed -i -e 's/-lmingw32 -mwindows -lSDL2main //' -e 's/ -Dmain=SDL_main//' "$prefix/lib/pkgconfig/sdl2.pc"
-grep -q '^Libs: -L${libdir} *-lSDL2 *$' "$prefix/lib/pkgconfig/sdl2.pc"
-! grep -q 'SDL_main' "$prefix/lib/pkgconfig/sdl2.pc"
+if ! grep -q '^Libs: -L${libdir} *-lSDL2 *$' "$prefix/lib/pkgconfig/sdl2.pc" ||
+    grep -q 'SDL_main' "$prefix/lib/pkgconfig/sdl2.pc"; then
+    echo "windows-libraries: SDL2's pkg-config file still names SDL_main or SDL2main:" >&2
+    cat "$prefix/lib/pkgconfig/sdl2.pc" >&2
+    exit 1
+fi
 
 # GoogleTest, for the unit tests run under wine: Debian ships its source for building it anywhere.
 echo "-- Windows libraries: GoogleTest"

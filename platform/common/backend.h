@@ -49,6 +49,10 @@ int WaitForFrames(FrameSchedule *schedule);
 // Folds every input event that arrived since the last call into `input`.
 void GatherBackendInput(FrameInput *input);
 
+// Where the pointer is over the window just opened, in window pixels; false where it is elsewhere or
+// where the backend cannot know it before the pointer's first event (a page; touch).
+bool PointerAtOpen(Vector2 *position);
+
 // Blocks, folding events into `input`, while the window is minimised and closing has not been asked for;
 // returns at once otherwise.
 void WaitWhileMinimised(FrameInput *input);

@@ -83,6 +83,14 @@ void InitWindow(int width, int height, const char *title)
     core.open = true;
     core.width = width;
     core.height = height;
+    // The disc starts where the player expects it: under the pointer, or in the middle of the field.
+    core.mouse = Vector2{(float)(width / 2), (float)(height / 2)};
+    Vector2 pointer = {0, 0};
+    if (PointerAtOpen(&pointer))
+    {
+        core.mouse = pointer;
+    }
+    core.pending.mouse = core.mouse;
     core.framesLeft = 1; // the first frame is shown as soon as it ends
     SeedRandomFromClock();
 }
@@ -181,7 +189,8 @@ void EndDrawing(void)
 // Input
 //----------------------------------------------------------------------------------------------------------
 
-// The cursor position gathered at the end of the previous frame.
+// The cursor position gathered at the end of the previous frame; before the first, where it was as the
+// window opened.
 Vector2 GetMousePosition(void)
 {
     return core.mouse;

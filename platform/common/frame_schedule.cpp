@@ -6,7 +6,10 @@ namespace
 {
 
 constexpr int64_t NS_PER_SECOND = 1000000000;
-constexpr int CATCH_UP_LIMIT_DIVISOR = 10; // at most a tenth of a second of frames at once
+constexpr int CATCH_UP_LIMIT_DIVISOR = 10; // more than a tenth of a second owed: start afresh
+// One picture runs at most the frames a 30 Hz screen shows in one refresh, and one more for its jitter: a
+// page starved of CPU then plays slower, as the desktop does, rather than in jumps of many frames.
+constexpr int SLOWEST_PICTURE_RATE = 30;
 
 // Starts the schedule at `nowNs` the first time it is asked about.
 void StartIfNew(FrameSchedule *schedule, int64_t nowNs)
@@ -62,6 +65,14 @@ int FramesDue(FrameSchedule *schedule, int64_t nowNs)
         schedule->startNs = nowNs;
         schedule->frames = 0;
         batch = 1;
+    }
+    const int64_t most = schedule->fps / SLOWEST_PICTURE_RATE + 1;
+    if (batch > most)
+    {
+        // The time the rest would have taken is let go: the last frame run is frame 0 of a new schedule.
+        schedule->startNs = nowNs;
+        schedule->frames = 1;
+        return (int)most;
     }
     schedule->frames += batch;
     return (int)batch;

@@ -24,8 +24,11 @@ struct FrameSchedule
 int64_t NextFrameDeadline(FrameSchedule *schedule, int64_t nowNs);
 
 // The number of frames due by `nowNs` that have not been handed out yet, now handed out; 0 when the next
-// one is not due yet. Starts the schedule on its first call (frame 0 is due at once); when more than a
-// tenth of a second of frames is owed, restarts it from now and hands out one. No pacing: 1.
+// one is not due yet. Starts the schedule on its first call (frame 0 is due at once). Never more than a
+// 30 Hz screen's refresh holds, and one more (9 at 240 fps): when more are owed, hands out that many and
+// restarts the schedule from now, so a starved page plays slower rather than in jumps; when more than a
+// tenth of a second of frames is owed (a tab back from the background), restarts it from now and hands
+// out one. No pacing: 1.
 int FramesDue(FrameSchedule *schedule, int64_t nowNs);
 
 #endif // KORVANDEL_FRAME_SCHEDULE_H

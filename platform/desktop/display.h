@@ -24,6 +24,20 @@ void ShowNoWindow(const char *title, const char *why);
 // that point the wrong way; SDL_VIDEODRIVER, when set, still decides. Call before SDL's video starts.
 void PreferReachableVideoDrivers(void);
 
+// Chooses what the window is made with where the display's default cannot show the picture through SDL's
+// window surface (an X screen of 30-bit deep colour: x11.h), saying so in the log; nothing elsewhere. Call
+// once SDL's video has started, before the window is made.
+void PrepareWindowVisual(void);
+
+// The whole scale the screen asks the window to open at (screen_scale.h): X11's Xft.dpi, Windows' monitor
+// DPI; 1 on Wayland (whose buffers take the output's scale) and wherever nothing says.
+int ScreenWholeScale(void);
+
+// Whether the window is made resizable as it is made (a Wayland window's first size is then its tile's),
+// or only once fitted to the screen (Windows reckons a resizable window's frame thicker than the one a
+// desktop may draw around it, and would fit it a pixel too low).
+bool ResizableFromTheStart(void);
+
 // Writes into `text` which display was tried and what a player can do, for WarnNoDisplay.
 void DescribeUnreachableDisplay(char *text, size_t size);
 

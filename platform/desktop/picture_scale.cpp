@@ -1,9 +1,10 @@
-// picture_scale.cpp: nearest-pixel scaling of the picture into a smaller window, and its inverse for the
-// pointer.
+// picture_scale.cpp: nearest-pixel scaling of the picture into a window of another size, and its inverse
+// for the pointer.
 
 #include "picture_scale.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -55,11 +56,19 @@ void ScalePictureInto(const PictureView &picture, uint32_t *target, int targetPi
     const int64_t twiceW = 2 * (int64_t)windowW;
     const int64_t step = 2 * (int64_t)picture.width;
     const int64_t firstNumerator = (2 * (int64_t)area.x + 1) * picture.width;
+    int previousSourceRow = -1;
     for (int y = area.y; y < area.y + area.h; ++y)
     {
-        const uint32_t *source =
-            picture.pixels + (size_t)PictureCoordinate(y, windowH, picture.height) * (size_t)picture.pitch;
+        const int sourceRow = PictureCoordinate(y, windowH, picture.height);
         uint32_t *row = target + (size_t)y * (size_t)targetPitch;
+        if (sourceRow == previousSourceRow)
+        {
+            // Scaled up, the next window row shows the same picture row: a copy of the one just made.
+            memcpy(row + area.x, row - targetPitch + area.x, (size_t)area.w * sizeof *row);
+            continue;
+        }
+        previousSourceRow = sourceRow;
+        const uint32_t *source = picture.pixels + (size_t)sourceRow * (size_t)picture.pitch;
         int64_t column = firstNumerator / twiceW;
         int64_t remainder = firstNumerator % twiceW;
         for (int x = area.x; x < area.x + area.w; ++x)

@@ -5,17 +5,18 @@
 // rectangle copies into the window's shared-memory surface. The blinking recording mark is drawn onto the
 // window surface after the picture, so it is seen but never recorded.
 //
-// The window has the picture's size, or is smaller on a screen too short for it (window_fit.h): then the
-// picture is shown scaled to fill it (picture_scale.h), each changed rectangle sent as the window pixels
-// that show it. A window manager that ignores the size hints (or a user's tool) can resize it to anything
-// else: the picture then stays at its own size at the window's top-left, what falls outside the window is
-// cut off, and whatever of the window lies beyond the picture is black.
+// The window has the picture's size, a whole multiple of it on a high-density screen, is smaller on a
+// screen too short for it (window_fit.h), or has whatever size the desktop gives it (full screen, a tile,
+// a maximised window, a window manager's or a user's resize): the picture is shown at its place there
+// (picture_place.h), scaled where that is not its own size (picture_scale.h), each changed rectangle sent
+// as the window pixels that show it, and the window around the place is black.
 // Every rectangle sent to the window is clipped to its current surface, which SDL makes anew after a size
 // change, so nothing ever reaches past the window's real size.
 
 #include "present.h"
 #include "desktop.h"
 #include "picture.h"
+#include "picture_place.h"
 #include "picture_scale.h"
 #include "raylib.h"
 #include "recording.h"
@@ -27,7 +28,7 @@
 namespace
 {
 
-constexpr int OUTSIDE_RECTS = 2; // the strips right of and below the picture, in a larger window
+constexpr int OUTSIDE_RECTS = 4; // the strips around the picture, in a window larger than its place
 
 constexpr int MARK_RADIUS = 6;  // the recording mark: a red dot in the bottom-right corner
 constexpr int MARK_INSET = 16;  // its centre's distance from the window's right and bottom edges
@@ -44,10 +45,10 @@ SDL_Rect ClipToSurface(SDL_Rect rect, int w, int h)
     return SDL_Rect{x0, y0, SDL_max(x1 - x0, 0), SDL_max(y1 - y0, 0)};
 }
 
-// Whether the target shows the picture scaled.
-bool Scaled(const SDL_Surface *target)
+// Where the target shows the picture (picture_place.h).
+PicturePlace PlaceIn(const SDL_Surface *target)
 {
-    return ShowsScaled(target->w, target->h);
+    return PlacePicture(desktop.present.source->w, desktop.present.source->h, target->w, target->h);
 }
 
 // Whether the surface holds the picture's own pixel layout, 0x00RRGGBB in 32 bits.
@@ -58,27 +59,33 @@ bool PictureLayout(const SDL_Surface *surface)
            format->Bmask == 0xFF;
 }
 
-// Brings `area` of the target (window coordinates, inside it) up to date with the picture: copied, or
-// scaled where the window is smaller than the picture.
+// Brings `area` of the target (window coordinates, inside the picture's place) up to date with the
+// picture: copied where it is shown at its own size, else scaled.
 void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
 {
-    if (!Scaled(target))
+    const SDL_Surface *source = desktop.present.source;
+    const PicturePlace place = PlaceIn(target);
+    if (PlaceIsOwnSize(place, source->w, source->h))
     {
         SDL_Rect where = area;
         SDL_BlitSurface(desktop.present.source, &area, target, &where);
     }
     else if (PictureLayout(target))
     {
-        ScalePictureInto(GetPictureView(), (uint32_t *)target->pixels, target->pitch / 4, target->w,
-                         target->h, PictureRect{area.x, area.y, area.w, area.h});
+        uint32_t *corner =
+            (uint32_t *)target->pixels + (size_t)place.y * (size_t)(target->pitch / 4) + place.x;
+        ScalePictureInto(GetPictureView(), corner, target->pitch / 4, place.w, place.h,
+                         PictureRect{area.x - place.x, area.y - place.y, area.w, area.h});
     }
     else
     {
         // A window of another pixel layout: SDL converts as it stretches the picture pixels the area shows.
-        const int x0 = PictureCoordinate(area.x, target->w, desktop.present.source->w);
-        const int y0 = PictureCoordinate(area.y, target->h, desktop.present.source->h);
-        const int x1 = PictureCoordinate(area.x + area.w - 1, target->w, desktop.present.source->w) + 1;
-        const int y1 = PictureCoordinate(area.y + area.h - 1, target->h, desktop.present.source->h) + 1;
+        const int left = area.x - place.x;
+        const int top = area.y - place.y;
+        const int x0 = PictureCoordinate(left, place.w, source->w);
+        const int y0 = PictureCoordinate(top, place.h, source->h);
+        const int x1 = PictureCoordinate(left + area.w - 1, place.w, source->w) + 1;
+        const int y1 = PictureCoordinate(top + area.h - 1, place.h, source->h) + 1;
         SDL_Rect from = {x0, y0, x1 - x0, y1 - y0};
         SDL_BlitScaled(desktop.present.source, &from, target, &area);
     }
@@ -87,27 +94,24 @@ void ShowPictureArea(SDL_Surface *target, SDL_Rect area)
 // The window rectangle to send for a changed picture rectangle, clipped to the target.
 SDL_Rect WindowRectOf(const PictureRect &changed, const SDL_Surface *target)
 {
-    if (Scaled(target))
-    {
-        const PictureRect shown = WindowRectShowing(changed, target->w, target->h, desktop.present.source->w,
-                                                    desktop.present.source->h);
-        return SDL_Rect{shown.x, shown.y, shown.w, shown.h};
-    }
-    return ClipToSurface(SDL_Rect{changed.x, changed.y, changed.w, changed.h}, target->w, target->h);
+    const PicturePlace place = PlaceIn(target);
+    const PictureRect shown =
+        WindowRectShowing(changed, place.w, place.h, desktop.present.source->w, desktop.present.source->h);
+    return ClipToSurface(SDL_Rect{shown.x + place.x, shown.y + place.y, shown.w, shown.h}, target->w,
+                         target->h);
 }
 
-// Blackens the window beyond the picture and adds those strips to `rects`; returns how many it added.
+// Blackens the window around the picture's place and adds those strips to `rects`; returns how many.
 int ClearOutsidePicture(SDL_Surface *target, SDL_Rect *rects)
 {
-    if (Scaled(target))
-    {
-        return 0; // the picture fills the window
-    }
-    const int pictureW = desktop.present.source->w;
-    const int pictureH = desktop.present.source->h;
+    const PicturePlace place = PlaceIn(target);
+    const int right = place.x + place.w;
+    const int bottom = place.y + place.h;
     const SDL_Rect strips[OUTSIDE_RECTS] = {
-        {pictureW, 0, target->w - pictureW, target->h}, // right of the picture, full height
-        {0, pictureH, SDL_min(pictureW, target->w), target->h - pictureH}, // below it
+        {0, 0, target->w, place.y},                   // above the picture, full width
+        {0, bottom, target->w, target->h - bottom},   // below it
+        {0, place.y, place.x, place.h},               // left of it
+        {right, place.y, target->w - right, place.h}, // right of it
     };
     int added = 0;
     for (const SDL_Rect &strip : strips)
@@ -121,14 +125,24 @@ int ClearOutsidePicture(SDL_Surface *target, SDL_Rect *rects)
     return added;
 }
 
-// The square the recording mark covers: the bottom-right corner of the part of the picture the window shows.
+// The recording mark's centre: near the bottom-right corner of the picture as the window shows it.
+SDL_Point MarkCentre(const SDL_Surface *target)
+{
+    const PicturePlace place = PlaceIn(target);
+    return SDL_Point{SDL_min(place.x + place.w, target->w) - MARK_INSET,
+                     SDL_min(place.y + place.h, target->h) - MARK_INSET};
+}
+
+// The square the recording mark covers, inside the part of the picture the window shows.
 SDL_Rect MarkArea(const SDL_Surface *target)
 {
-    const int shownW = SDL_min(target->w, desktop.present.source->w);
-    const int shownH = SDL_min(target->h, desktop.present.source->h);
-    const SDL_Rect area = {shownW - MARK_INSET - MARK_RADIUS, shownH - MARK_INSET - MARK_RADIUS,
-                           2 * MARK_RADIUS + 1, 2 * MARK_RADIUS + 1};
-    return ClipToSurface(area, shownW, shownH);
+    const PicturePlace place = PlaceIn(target);
+    const SDL_Point centre = MarkCentre(target);
+    const SDL_Rect area = {centre.x - MARK_RADIUS, centre.y - MARK_RADIUS, 2 * MARK_RADIUS + 1,
+                           2 * MARK_RADIUS + 1};
+    const SDL_Rect inside =
+        ClipToSurface(area, SDL_min(place.x + place.w, target->w), SDL_min(place.y + place.h, target->h));
+    return inside.x >= place.x && inside.y >= place.y ? inside : SDL_Rect{0, 0, 0, 0};
 }
 
 // Draws the recording mark while it is lit, or puts the picture back under it once it goes dark; returns
@@ -150,8 +164,9 @@ int ShowRecordingMark(SDL_Surface *target, int count)
     {
         // Redrawn every lit present: the picture's rectangles may just have been blitted over it.
         const Uint32 red = SDL_MapRGB(target->format, MARK_RED, MARK_GREEN_BLUE, MARK_GREEN_BLUE);
-        const int centreX = SDL_min(target->w, desktop.present.source->w) - MARK_INSET;
-        const int centreY = SDL_min(target->h, desktop.present.source->h) - MARK_INSET;
+        const SDL_Point centre = MarkCentre(target);
+        const int centreX = centre.x;
+        const int centreY = centre.y;
         for (int dy = -MARK_RADIUS; dy <= MARK_RADIUS; ++dy)
         {
             int half = 0;

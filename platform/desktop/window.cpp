@@ -13,6 +13,7 @@
 #include "present.h"
 #include "recording.h"
 #include "screenshot.h"
+#include "show_watch.h"
 #include "system.h"
 #include "wayland.h"
 #include "window_fit.h"
@@ -86,6 +87,21 @@ int RaylibButton(Uint8 sdlButton)
     }
 }
 
+// Switches the window to full screen (the desktop's own size, no change of video mode) and back; the
+// picture takes its place in whatever size the window then has.
+void ToggleFullScreen(void)
+{
+    SDL_Window *window = desktop.window.sdl;
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    {
+        TraceLog(LOG_WARNING, "DISPLAY: Full screen was refused: %s", SDL_GetError());
+        return;
+    }
+    TraceLog(LOG_INFO, "DISPLAY: %s", full ? "Back from full screen" : "Full screen");
+    RequestWholeWindowPresent();
+}
+
 // Folds one SDL event into the pending input.
 void HandleEvent(const SDL_Event &event, FrameInput *input)
 {
@@ -103,6 +119,12 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
         else if (event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0)
         {
             AskForCapture((event.key.keysym.mod & KMOD_CTRL) != 0);
+        }
+        else if (event.key.repeat == 0 &&
+                 (event.key.keysym.sym == SDLK_F11 ||
+                  (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)))
+        {
+            ToggleFullScreen(); // F11, as browsers and desktops have it; Alt+Enter, as Windows games do
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -222,15 +244,23 @@ bool OpenBackendWindow(int width, int height, const char *title)
         WarnNoDisplay();
         return RefuseWindow(title, nullptr);
     }
+    PrepareWindowVisual();
     const WindowSize first = FirstWindowSize(width, height);
     const Uint32 withoutOpenGL = WindowFlagsWithoutOpenGL();
+    BeginShowWatch();
+    // Resizable, so that the window takes the size a desktop gives it (a tiling compositor's tile, a
+    // maximised window) and the picture its place there, instead of a fixed window cut off or left short.
+    // Some systems make it resizable only once it is fitted to the screen (display.h).
+    const Uint32 resizable = ResizableFromTheStart() ? SDL_WINDOW_RESIZABLE : 0;
     SDL_Window *opened = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.w,
-                                          first.h, SDL_WINDOW_SHOWN | withoutOpenGL);
+                                          first.h, SDL_WINDOW_SHOWN | resizable | withoutOpenGL);
+    EndShowWatch();
     ReleaseWindowFlags(withoutOpenGL);
     WindowSize shown = {width, height};
     if (opened != nullptr)
     {
         shown = FitWindowToScreen(opened, width, height);
+        SDL_SetWindowResizable(opened, SDL_TRUE);
         SetGameIcon(opened);
     }
     if (opened == nullptr || !InitPresent(opened))
@@ -249,11 +279,22 @@ bool OpenBackendWindow(int width, int height, const char *title)
     WatchDisplayConnection(opened, FinishRecordingNow);
     TraceLog(LOG_INFO, "DISPLAY: Window opened: %d x %d, %s video", width, height,
              SDL_GetCurrentVideoDriver());
-    if (shown.w != width || shown.h != height)
+    if (shown.w < width || shown.h < height)
     {
         TraceLog(LOG_INFO,
                  "DISPLAY: The screen is too small for it: the window is %d x %d, the picture scaled",
                  shown.w, shown.h);
+    }
+    else if (shown.w != width || shown.h != height)
+    {
+        TraceLog(LOG_INFO,
+                 "DISPLAY: The screen's scale is %d: the window is %d x %d, the picture shown %d times",
+                 ScreenWholeScale(), shown.w, shown.h, shown.w / width);
+    }
+    else if (WaylandBufferScale() > 1)
+    {
+        TraceLog(LOG_INFO, "DISPLAY: The output's scale is %d: the window's buffers are %d x %d",
+                 WaylandBufferScale(), width * WaylandBufferScale(), height * WaylandBufferScale());
     }
     return true;
 }
@@ -314,6 +355,43 @@ int WaitForFrames(FrameSchedule *schedule)
         }
     }
     return 1;
+}
+
+// Where the pointer is over the window just shown: from the pointer's entering it (which SDL may have read
+// already), else where X11 and Windows can tell at any time, the pointer on the screen. Wayland tells only
+// at the entering.
+bool PointerAtOpen(Vector2 *position)
+{
+    SDL_PumpEvents();
+    int x = 0;
+    int y = 0;
+    if (SDL_GetMouseFocus() == desktop.window.sdl)
+    {
+        SDL_GetMouseState(&x, &y);
+    }
+    else
+    {
+        const char *driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || (SDL_strcmp(driver, "x11") != 0 && SDL_strcmp(driver, "windows") != 0))
+        {
+            return false;
+        }
+        int windowX = 0;
+        int windowY = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        SDL_GetWindowPosition(desktop.window.sdl, &windowX, &windowY);
+        x -= windowX;
+        y -= windowY;
+    }
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(desktop.window.sdl, &width, &height);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+    {
+        return false;
+    }
+    *position = PicturePointAt(desktop.window.sdl, x, y);
+    return true;
 }
 
 // Reads every waiting event. One pump: SDL_PollEvent pumps again for every event it returns, which under a

@@ -7,8 +7,10 @@
 // neither the usable area (it reports the whole output) nor a frame, so there the window fits the output.
 
 #include "window_fit.h"
+#include "display.h"
 #include "picture_scale.h"
 #include "system.h"
+#include "wayland.h"
 
 #include <SDL.h>
 
@@ -19,8 +21,6 @@ constexpr int64_t FRAME_WAIT_NS = 100'000'000; // how long a short screen waits 
 constexpr int FRAME_POLL_MS = 5;
 // A frame's largest likely height: a screen with this much room to spare needs no wait for the frame.
 constexpr int LARGEST_FRAME = 80;
-
-WindowSize scaledSize = {0, 0}; // the size chosen smaller than the picture, or 0 x 0
 
 // Whether SDL's video is one of its invisible drivers (offscreen, dummy: the headless tests'), which have
 // a display of some size but no screen to fit.
@@ -93,6 +93,11 @@ WindowSize FirstWindowSize(int pictureW, int pictureH)
     {
         return WindowSize{pictureW, pictureH};
     }
+    const int whole = LargestWholeScale(pictureW, pictureH, usable.w, usable.h, ScreenWholeScale());
+    if (whole >= 1)
+    {
+        return WindowSize{whole * pictureW, whole * pictureH};
+    }
     return FitPicture(pictureW, pictureH, usable.w, usable.h);
 }
 
@@ -100,44 +105,44 @@ WindowSize FitWindowToScreen(SDL_Window *window, int pictureW, int pictureH)
 {
     WindowSize size = {0, 0};
     SDL_GetWindowSize(window, &size.w, &size.h);
-    const bool smaller = size.w < pictureW || size.h < pictureH;
-    scaledSize = smaller ? size : WindowSize{0, 0};
     const SDL_Rect usable = UsableArea(window);
     if (usable.w <= 0 || usable.h <= 0 || Invisible())
     {
         return size;
     }
-    const Frame frame = WindowFrame(window, usable, pictureW, pictureH);
-    const WindowSize fits = FitPicture(pictureW, pictureH, usable.w - frame.left - frame.right,
-                                       usable.h - frame.top - frame.bottom);
+    const Frame frame = WindowFrame(window, usable, size.w, size.h);
+    const int roomW = usable.w - frame.left - frame.right;
+    const int roomH = usable.h - frame.top - frame.bottom;
+    // A high-density window that its frame leaves too little room for steps down a whole multiple at a time.
+    const int wanted = SDL_max(size.w / pictureW, 1);
+    const int whole = LargestWholeScale(pictureW, pictureH, roomW, roomH, wanted);
+    const WindowSize fits = whole >= 1 ? WindowSize{whole * pictureW, whole * pictureH}
+                                       : FitPicture(pictureW, pictureH, roomW, roomH);
     if (fits.w >= size.w && fits.h >= size.h)
     {
         return size;
     }
-    scaledSize = fits;
     SDL_SetWindowSize(window, fits.w, fits.h);
     // Centred in the usable area, frame and all; SDL places the window's inside, the frame around it.
-    const int x = usable.x + frame.left + (usable.w - frame.left - frame.right - fits.w) / 2;
-    const int y = usable.y + frame.top + (usable.h - frame.top - frame.bottom - fits.h) / 2;
+    const int x = usable.x + frame.left + (roomW - fits.w) / 2;
+    const int y = usable.y + frame.top + (roomH - fits.h) / 2;
     SDL_SetWindowPosition(window, x, y);
     return fits;
 }
 
-bool ShowsScaled(int windowW, int windowH)
-{
-    return scaledSize.w > 0 && windowW == scaledSize.w && windowH == scaledSize.h;
-}
-
-Vector2 PicturePointAt(SDL_Window *window, int x, int y)
+PicturePlace WindowPicturePlace(SDL_Window *window)
 {
     const PictureView picture = GetPictureView();
     int windowW = 0;
     int windowH = 0;
     SDL_GetWindowSize(window, &windowW, &windowH);
-    if (!ShowsScaled(windowW, windowH))
-    {
-        return Vector2{(float)x, (float)y};
-    }
-    return Vector2{(float)PictureCoordinate(x, windowW, picture.width),
-                   (float)PictureCoordinate(y, windowH, picture.height)};
+    const int scale = WaylandBufferScale();
+    return PlacePicture(picture.width, picture.height, windowW * scale, windowH * scale);
+}
+
+Vector2 PicturePointAt(SDL_Window *window, int x, int y)
+{
+    const PictureView picture = GetPictureView();
+    const int scale = WaylandBufferScale();
+    return PicturePointIn(WindowPicturePlace(window), picture.width, picture.height, x * scale, y * scale);
 }

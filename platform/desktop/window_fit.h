@@ -1,10 +1,14 @@
-// window_fit.h: a window that fits the screen. Where the screen's usable area (less the frame a window
-// manager puts around the window) is smaller than the picture, the window is the largest of the picture's
-// proportions that fits, and shows the picture scaled (picture_scale.h); the game still draws the picture at
-// its own size. Where the picture fits, the window is its size.
+// window_fit.h: a window that fits the screen. On a high-density screen (screen_scale.h) the window is the
+// largest whole multiple of the picture that the scale asks for and the screen's usable area holds (less
+// the frame a window manager puts around the window); where even the picture's own size does not fit, the
+// largest of the picture's proportions that fits. Whatever size the window then has (also a full screen,
+// a tile, a maximised window), it shows the picture at its place (picture_place.h); the game still draws
+// the picture at its own size.
 
 #ifndef KORVANDEL_WINDOW_FIT_H
 #define KORVANDEL_WINDOW_FIT_H
+
+#include "picture_place.h"
 
 #include "raylib.h"
 
@@ -27,10 +31,9 @@ WindowSize FirstWindowSize(int pictureW, int pictureH);
 // window with its frame does not fit there; the window's size afterwards.
 WindowSize FitWindowToScreen(SDL_Window *window, int pictureW, int pictureH);
 
-// Whether a windowW x windowH window shows the picture scaled: it is the smaller size FitWindowToScreen
-// chose. A window resized from outside (by a window manager that ignores its fixed size) to any other size
-// shows the picture at its own size at the top-left instead.
-bool ShowsScaled(int windowW, int windowH);
+// The picture's place in the window as it is now, in device pixels (window_fit.cpp says how many a window
+// pixel has: a Wayland buffer's scale).
+PicturePlace WindowPicturePlace(SDL_Window *window);
 
 // The picture position shown at the window position (x, y), for the pointer.
 Vector2 PicturePointAt(SDL_Window *window, int x, int y);

@@ -14,7 +14,7 @@
 // The web backend (platform/web, emscripten) keeps this contract with a page's canvas as the window, except
 // where a browser differs: the page is closed with its tab, so WindowShouldClose stays false and Escape
 // does nothing; F12 is the browser's; input is gathered once per animation frame of the browser, and that
-// frame runs every game frame due by then; GetMousePosition is where a mouse or pen points, while a finger
+// frame runs every game frame due by then, up to a 30 Hz refresh's worth (9), beyond which the game slows; GetMousePosition is where a mouse or pen points, while a finger
 // moves it by the finger's own movement, as on a touchpad (the same distance on the screen, kept inside the
 // window), so a finger never covers what it steers, and putting a finger down moves nothing; LoadMusicStream
 // hands the file to the browser to decode and returns at once (a file the browser cannot decode warns on the
@@ -122,15 +122,25 @@ void TraceLog(int logLevel, const char *text, ...);
 // Window
 //----------------------------------------------------------------------------------------------------------
 
-// Opens a window of width x height pixels with the given title: centred on the screen, not resizable,
-// no vertical sync, no multisampling. Where the screen's usable area, less a window manager's frame, is
-// smaller, the window is the largest of the same proportions that fits, centred there, and shows the
-// picture scaled (each window pixel the picture pixel nearest its centre); the pointer's position is taken
-// back to the picture pixel shown under it, and everything else (GetScreenWidth, screenshots, recordings)
-// keeps width x height. On Linux the window's X11 class and Wayland app_id are org.korvandel.vivazod, the
+// Opens a window of width x height pixels with the given title, centred on the screen, with no vertical
+// sync and no multisampling. Unlike raylib's, it is resizable and the desktop may give it any size (a
+// tiling compositor's tile, a maximised window, F11's full screen): the picture is shown at the largest
+// whole multiple of width x height that the window holds, or where it holds less than width x height at
+// the largest of the same proportions that fits, centred, black around it, each window pixel the picture
+// pixel nearest its centre. It opens at the largest whole multiple of width x height that the screen's
+// scale asks for (X11's Xft.dpi, 192 at a scale of 2; Windows' monitor DPI) and the usable area, less a
+// window manager's frame, holds; on Wayland at width x height in the compositor's logical pixels, its
+// buffers at the output's scale. Where the usable area holds not even width x height, the window is the
+// largest of the same proportions that fits, centred there. F11 and Alt+Enter switch the window to full
+// screen and back (LOG_INFO "DISPLAY: Full screen", "DISPLAY: Back from full screen"). The pointer's
+// position is taken back to the picture pixel shown under it, and everything else (GetScreenWidth,
+// screenshots, recordings) // keeps width x height. On Linux the window's X11 class and Wayland app_id are org.korvandel.vivazod, the
 // menu entry's id, and it carries the game's icon (on X11; on Wayland the desktop takes the entry's). Seeds GetRandomValue from the clock. If no display can be reached, or
 // the window or what draws into it cannot be created: LOG_FATAL "Failed to initialize Graphic Device" (so
-// exit status 1, nothing after it runs). SDL's invisible offscreen and dummy video drivers are used only
+// exit status 1, nothing after it runs); so does a window manager that never shows the window, 15 s after
+// LOG_WARNING "DISPLAY: The window manager has not shown the window after 3 s: …" said so. On an X screen
+// whose default visual is deeper than 24 bits (30-bit deep colour) the window is made with a 24- or 32-bit
+// TrueColor visual, which a LOG_INFO line names. SDL's invisible offscreen and dummy video drivers are used only
 // when SDL_VIDEODRIVER names them, never as a fallback. Before anything else it opens /dev/null on each of
 // standard input, output and error that is closed, so no file or connection opened later takes their place.
 void InitWindow(int width, int height, const char *title);
@@ -151,10 +161,9 @@ void CloseWindow(void);
 // True when no window is open.
 bool WindowShouldClose(void);
 
-// The window's size in pixels, as given to InitWindow, also where the window is smaller on a short screen.
-// A window resized from outside anyway (by a window manager that ignores its fixed size) keeps these: the
-// picture stays this size at the window's top-left, cut off by a smaller window, black beyond it in a
-// larger one.
+// The window's size in pixels, as given to InitWindow, whatever size the window itself has (a short
+// screen's, a high-density screen's, full screen, a tile): the picture keeps this size and is shown at its
+// place in the window (see InitWindow).
 int GetScreenWidth(void);
 int GetScreenHeight(void);
 
@@ -216,8 +225,11 @@ int MeasureText(const char *text, int fontSize);
 // Input (gathered in EndDrawing only)
 //----------------------------------------------------------------------------------------------------------
 
-// The cursor position in window pixels as gathered at the end of the previous frame; (0, 0) before the
-// first EndDrawing or before the cursor has entered the window. Not clamped to the window.
+// The cursor position in window pixels as gathered at the end of the previous frame. Before the first
+// EndDrawing, and until the cursor first moves over the window: where it was as the window opened if it was
+// over the window then, else the window's centre (width / 2, height / 2), where no position is known (the
+// page, whose pointer is known only from its first event; touch), so that what follows the cursor starts
+// where the player expects it, not in the corner. Not clamped to the window.
 Vector2 GetMousePosition(void);
 
 // True in the frame after a press of `button`, once per press: a press and release that both happened

@@ -1,5 +1,6 @@
 # page.cmake: the page around the game, in the web build's folder beside the game's script, wasm and
-# packed files: the web app's manifest and icons, and the service worker that keeps the page offline.
+# packed files: the web app's manifest, icons and screenshots, and the service worker that keeps the page
+# offline.
 #
 # The icons are drawn by tools/icon, built for this machine (not for the browser) as a project of its own.
 # The service worker is written last, from every file of the page, so a new build is a new worker with a
@@ -39,12 +40,17 @@ foreach(entry ${web_icons})
 endforeach()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/manifest.webmanifest ${KORVANDEL_WEB_DIR}/manifest.webmanifest COPYONLY)
+# The screenshots the manifest names, which an install sheet shows: the page's own, taken in Chromium.
+foreach(shot narrow wide)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/screenshots/${shot}.png ${KORVANDEL_WEB_DIR}/screenshots/${shot}.png COPYONLY)
+endforeach()
 
 add_custom_command(OUTPUT ${KORVANDEL_WEB_DIR}/service-worker.js
     COMMAND ${CMAKE_COMMAND} -DKORVANDEL_WEB_DIR=${KORVANDEL_WEB_DIR}
             -P ${CMAKE_CURRENT_LIST_DIR}/service_worker.cmake
     DEPENDS korvandel $<TARGET_FILE:korvandel> ${web_icon_files}
             ${KORVANDEL_WEB_DIR}/index.html ${KORVANDEL_WEB_DIR}/manifest.webmanifest
+            ${KORVANDEL_WEB_DIR}/screenshots/narrow.png ${KORVANDEL_WEB_DIR}/screenshots/wide.png
             ${CMAKE_CURRENT_LIST_DIR}/service_worker.cmake ${CMAKE_CURRENT_LIST_DIR}/service-worker.js
     COMMENT "Writing the page's service worker"
     VERBATIM)

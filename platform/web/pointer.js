@@ -26,6 +26,10 @@ var KorvandelPointer = {
 
   listen: function (canvas) {
     const input = KorvandelPointer.input;
+    // No pointer is known before its first event: the disc starts in the middle of the field, and a finger
+    // steers it from there.
+    input.x = canvas.width / 2;
+    input.y = canvas.height / 2;
     let finger = null; // the steering finger's last point on the page, in CSS pixels
     const gamePixelsPerCss = () => canvas.width / canvas.getBoundingClientRect().width;
     const ownTap = (event) => KorvandelPointer.ownTaps.some((element) => element.contains(event.target));

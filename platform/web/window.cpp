@@ -2,7 +2,8 @@
 //
 // The game's loop stays a loop: the frame's wait gives the browser back its thread through Asyncify
 // whenever the game has run every frame the clock has reached, and resumes in the next animation frame.
-// There the input that arrived meanwhile is gathered once, and the frames due by then run one after
+// There the input that arrived meanwhile is gathered once, and the frames due by then (never more than a
+// 30 Hz screen shows in one refresh, so a starved page plays slower, not in jumps) run one after
 // another (common/core.cpp runs them between two presents). The picture is shown once per animation frame.
 
 #include "backend.h"
@@ -100,6 +101,12 @@ void GatherBackendInput(FrameInput *input)
     float mouse[2] = {0, 0};
     TakePendingInput(mouse, input->pressed);
     input->mouse = Vector2{mouse[0], mouse[1]};
+}
+
+// A page learns where the pointer is only from its first event over the canvas.
+bool PointerAtOpen(Vector2 *)
+{
+    return false;
 }
 
 // Writes the game's changed files back to the page's storage.

@@ -148,7 +148,8 @@ fresh_root_create() {
     # is trusted inside as it is outside, on a network whose egress signs with its own.
     if [ -n "$(ls -A /usr/local/share/ca-certificates 2>/dev/null)" ]; then
         cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" &&
-            chroot "$root" update-ca-certificates >/dev/null 2>&1 || return
+            # (the host's TMPDIR names a folder the root does not have)
+            chroot "$root" env -u TMPDIR update-ca-certificates >/dev/null 2>&1 || return
     fi
 }
 

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # An Xvfb of this machine for the fresh-system checks and the benchmarks, and the game's window on it. A
 # library: source this file (bash), then:
-#   xvfb_start FOLDER          starts Xvfb on a display it picks itself (-displayfd, so never one in use),
-#                              its log in FOLDER, and exports DISPLAY
+#   xvfb_start FOLDER [WxH]    starts Xvfb on a display it picks itself (-displayfd, so never one in use),
+#                              its log in FOLDER, a screen of WxH (1024x1024 unless given), and exports
+#                              DISPLAY
 #   window_wait PID SECONDS    waits for a window titled exactly "Korvandel vIvazod" and sets WINDOW; fails
 #                              when PID ends first or the time runs out
 #   window_escape              presses Escape on WINDOW, held a moment as a player presses it
@@ -14,8 +15,9 @@ XVFB_PID=""
 WINDOW=""
 
 xvfb_start() {
-    local folder="$1"
-    Xvfb -displayfd 5 -screen 0 1024x1024x24 -nolisten tcp -noreset 5>"$folder/xvfb.display" \
+    local folder="$1" size="${2:-1024x1024}"
+    rm -f "$folder/xvfb.display"
+    Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp -noreset 5>"$folder/xvfb.display" \
         >"$folder/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 100); do

@@ -21,7 +21,7 @@ set(CASES
     "archive-4.5|archive|MAJOR 4,MINOR 5|RAYLIB|OK|using raylib 4\\.5 \\(built from @ARCHIVE@\\)"
     "archive-4.2|archive|MAJOR 4,MINOR 2|RAYLIB|FAIL|the raylib in @ARCHIVE@ is 4\\.2"
     "none-says-what-to-do|none||RAYLIB|FAIL|could not be downloaded from @URL@ .*-DKORVANDEL_RAYLIB_SOURCE=<path to raylib-4\\.5\\.0\\.tar\\.gz>"
-    "auto-never-downloads|none||AUTO|OK|system\\)\\. Install raylib 4\\.5 or newer, or give -DKORVANDEL_RAYLIB_SOURCE=.*using the built-in platform layer"
+    "auto-never-downloads|none||AUTO|OK|raylib is not used \\(no installed raylib was found \\(searched CMAKE_PREFIX_PATH and the system\\)\\). the game builds on its own layer, platform/, which needs none.*using the built-in platform layer"
     "download-4.5|download|MAJOR 4,MINOR 5|RAYLIB|OK|no installed raylib was found, so raylib 4\\.5\\.0's release is taken.*using raylib 4\\.5 \\(built from @URL@\\)"
     "download-altered|download altered|MAJOR 4,MINOR 5|RAYLIB|FAIL|downloaded from @URL@ does not match raylib 4\\.5\\.0's release")
 

@@ -101,6 +101,7 @@ class GameTest(unittest.TestCase):
     binary = None
     assets = None
     screen = (1024, 1024)  # the display's size; a test of a short screen gives its own
+    depth = 24  # the display's default depth; a test of a deep-colour screen gives its own
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="korvandel-e2e-")
@@ -123,7 +124,7 @@ class GameTest(unittest.TestCase):
     def start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.screen, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx%d" % (*self.screen, self.depth), "-nolisten", "tcp",
              "-noreset"],
             pass_fds=[write_end],
             stdout=subprocess.DEVNULL,

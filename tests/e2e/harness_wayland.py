@@ -30,11 +30,14 @@ from virtual_pointer import VirtualPointer  # noqa: E402 (found beside this file
 USER_PREFIX = "korvandel-sway-"
 SWAY_CONFIG = """\
 xwayland disable
-output * resolution %(output)s position 0 0
+output * resolution %(output)s position 0 0 scale %(scale)d
 default_border none
 default_floating_border none
 # A headless output draws the cursor into the picture grim reads: a blank one hides no pixel.
 seat * xcursor_theme %(cursor_theme)s 24
+"""
+# Windows float, as on a stacking desktop, unless a test asks for sway's own tiling.
+FLOATING = """\
 for_window [app_id=".*"] floating enable
 """
 BLANK_CURSOR_THEME = "korvandel-blank"
@@ -44,8 +47,10 @@ CURSOR_NAMES = ("default", "left_ptr", "text", "xterm", "pointer", "hand2")
 class SwaySession:
     """Headless sway as an ordinary user, optionally with a pointer on its seat; stop() undoes it all."""
 
-    def __init__(self, with_pointer=False, output=(1024, 1024)):
+    def __init__(self, with_pointer=False, output=(1024, 1024), tiling=False, scale=1):
         self.output = "%dx%d" % output
+        self.tiling = tiling  # sway's default layout, where a window gets its tile's size
+        self.scale = scale  # the output's scale: device pixels per logical pixel
         self.user = None  # (name, uid) of the user we made, or None
         self.folder = None
         self.sway = None
@@ -62,7 +67,9 @@ class SwaySession:
         self.folder = tempfile.mkdtemp(prefix="korvandel-sway-")  # 0700, ours
         # Written while the folder is still ours alone: nothing of the new user's can swap a file for a link.
         with open(os.path.join(self.folder, "config"), "w") as config:
-            config.write(SWAY_CONFIG % dict(output=self.output, cursor_theme=BLANK_CURSOR_THEME))
+            config.write(SWAY_CONFIG % dict(output=self.output, scale=self.scale, cursor_theme=BLANK_CURSOR_THEME))
+            if not self.tiling:
+                config.write(FLOATING)
         cursors = write_blank_cursor_theme(self.folder)
         self.sway_log = open(os.path.join(self.folder, "sway.log"), "w")
         as_user = {}
@@ -214,7 +221,8 @@ def mode_game_test(base):
 
     class WaylandGameTest(base):
         def start_display(self):
-            self.session = SwaySession(with_pointer=True, output=self.screen)
+            self.session = SwaySession(with_pointer=True, output=self.screen, tiling=getattr(self, "tiling", False),
+                                       scale=getattr(self, "output_scale", 1))
             self.addCleanup(self.session.stop)
             # Only this sway: never a developer's own desktop, X or Wayland.
             self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

@@ -91,6 +91,7 @@ def mode_game_test(base):
             # The Windows game plays in its own folder however it is started, as a player's unpacked zip
             # does: the program and its DLLs go into the play folder, linked where they can be.
             self.binary = self.place_beside(self.binary, self.folder)
+            self.addCleanup(end_wineserver, self.env)  # before the X server goes
 
         @staticmethod
         def place_beside(binary, folder):
@@ -103,7 +104,6 @@ def mode_game_test(base):
                     except OSError:
                         shutil.copy2(os.path.join(source, name), folder)
             return os.path.join(folder, os.path.basename(binary))
-            self.addCleanup(end_wineserver, self.env)  # before the X server goes
 
         def start_game(self, *args, env=None, **kwargs):
             # This machine has no sound card, which a Windows machine playing the game has: SDL's dummy

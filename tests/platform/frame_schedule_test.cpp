@@ -1,6 +1,7 @@
 // frame_schedule_test.cpp: the one frame schedule, asked both of its questions: frame deadlines on absolute
 // times, without drift, restarting when far behind; and the frames due by an animation frame, all those the
-// clock has reached, none twice, and no race to catch up after a long gap.
+// clock has reached, none twice, never more in one picture than a 30 Hz screen shows, and no race to catch
+// up after a long gap.
 
 #include "frame_schedule.h"
 
@@ -43,9 +44,11 @@ const ScheduleCase SCHEDULE_CASES[] = {
     {"a 60 Hz animation frame later, frames 1 to 4", DUE, 16667 * MS / 1000, 4},
     {"one frame's slot exactly", DUE, 20833334, 1},
     {"a 144 Hz step", DUE, 27777778, 1},
-    {"a slow animation frame runs what it owes", DUE, 100 * MS, 18},
-    {"a tenth of a second owed still catches up", DUE, 100 * MS + 24 * 4166667, 24},
-    {"more than that (a tab in the background) restarts with one frame", DUE, 5000 * MS, 1},
+    {"a 30 Hz animation frame, a little late, runs what it owes", DUE, 62500 * MS / 1000, 9},
+    {"a starved page's animation frame runs no more than a 30 Hz one", DUE, 150 * MS, 9},
+    {"and the game slows: the next frames count from there", DUE, 150 * MS + 16667 * MS / 1000, 4},
+    {"more than a tenth of a second owed (a tab in the background) restarts with one frame", DUE, 5000 * MS,
+     1},
     {"the restarted schedule counts from there", DUE, 5000 * MS + 16667 * MS / 1000, 4},
 };
 

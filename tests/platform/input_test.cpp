@@ -190,13 +190,29 @@ TEST_F(InputTest, ButtonsAreToldApart)
     EXPECT_FALSE(IsMouseButtonPressed(7));
 }
 
-// The cursor is (0, 0) until gathered, then the last position of the previous frame, unclamped.
+// Where no pointer is known as the window opens (SDL's offscreen video has none), the cursor is at the
+// window's centre, so the disc starts in the middle of the field rather than in the corner over the score.
+TEST(StartingPointerTest, WithoutAPointerTheCursorStartsAtTheWindowsCentre)
+{
+    const int SIZES[][2] = {{800, 800}, {640, 481}, {1, 1}};
+    for (const auto &size : SIZES)
+    {
+        InitWindow(size[0], size[1], "input test");
+        EXPECT_EQ(GetMousePosition().x, (float)(size[0] / 2)) << size[0] << " x " << size[1];
+        EXPECT_EQ(GetMousePosition().y, (float)(size[1] / 2)) << size[0] << " x " << size[1];
+        BeginDrawing();
+        EndDrawing();
+        EXPECT_EQ(GetMousePosition().x, (float)(size[0] / 2)) << "kept by a frame without motion";
+        EXPECT_EQ(GetMousePosition().y, (float)(size[1] / 2));
+        CloseWindow();
+    }
+}
+
+// The cursor is the last position of the previous frame, unclamped.
 TEST_F(InputTest, MousePositionIsTheLastGathered)
 {
-    EXPECT_EQ(GetMousePosition().x, 0.0f);
-    EXPECT_EQ(GetMousePosition().y, 0.0f);
     Frame();
-    const Vector2 before = GetMousePosition(); // (0, 0) headless; under a real display, wherever it is
+    const Vector2 before = GetMousePosition(); // the centre headless; under a real display, wherever it is
     PushMouseMotion(120, 340);
     PushMouseMotion(123, 345);
     EXPECT_EQ(GetMousePosition().x, before.x); // not gathered yet

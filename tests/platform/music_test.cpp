@@ -99,7 +99,8 @@ std::string Encode(const std::string &wavPath, const std::string &mp3Path, const
     {
         return "`" + command + "` failed with status " + std::to_string(status) + "; ";
     }
-    if (ReadFile(mp3Path).empty())
+    const std::string written = ReadFile(mp3Path);
+    if (written.empty() || written == "(missing)")
     {
         return "`" + command + "` wrote nothing; ";
     }

@@ -101,7 +101,9 @@ TEST(PictureScaleTest, ScalingFillsOnlyTheAreaAndEachPixelFromThePicture)
     }
     const PictureView picture = {pixels.data(), PICTURE_SIDE, PICTURE_SIDE, PICTURE_SIDE};
     constexpr uint32_t UNTOUCHED = 0xFFFFFFFF;
-    for (int side : WINDOW_SIDES)
+    // Smaller, and larger: twice on a high-density screen, and a whole multiple's fraction nowhere.
+    const int SCALED_SIDES[] = {799, 533, 401, 1600, 1000};
+    for (int side : SCALED_SIDES)
     {
         const int pitch = side + 3; // rows wider than the window, as a surface's may be
         const PictureRect areas[] = {

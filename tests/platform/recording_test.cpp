@@ -135,15 +135,14 @@ bool Exists(const std::string &path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-class RecordingTest : public testing::Test
+class RecordingTest : public InScratchFolder
 {
   protected:
     // Works in a fresh directory with a small window open and no pacing.
     void SetUp() override
     {
-        dir = MakeTempDir();
-        saved = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        InScratchFolder::SetUp();
+        dir = folder.string();
         SetTargetFPS(0);
         InitWindow(320, 240, "recording test");
     }
@@ -152,12 +151,9 @@ class RecordingTest : public testing::Test
     {
         CloseWindow();
         EXPECT_FALSE(IsRecording());
-        EXPECT_EQ(chdir(saved), 0);
-        free(saved);
-        RemoveTempDir(dir);
+        InScratchFolder::TearDown();
     }
     std::string dir;
-    char *saved = nullptr;
 };
 
 struct SamplingCase
@@ -535,9 +531,9 @@ TEST_F(RecordingTest, RefusedFileWarnsAndTheGameGoesOn)
     for (const RefusalCase &c : REFUSAL_CASES)
     {
         SCOPED_TRACE(c.name);
-        const std::string folder = dir + "/" + std::to_string(&c - REFUSAL_CASES);
-        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        const std::string caseFolder = dir + "/" + std::to_string(&c - REFUSAL_CASES);
+        ASSERT_EQ(mkdir(caseFolder.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(caseFolder.c_str()), 0);
         rlimit unlimited = {};
         getrlimit(RLIMIT_FSIZE, &unlimited);
         c.prepare();

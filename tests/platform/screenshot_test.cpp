@@ -45,27 +45,23 @@ bool Exists(const std::string &path)
     return access(path.c_str(), F_OK) == 0;
 }
 
-class ScreenshotTest : public testing::Test
+class ScreenshotTest : public InScratchFolder
 {
   protected:
     // Works in a fresh directory with a window open.
     void SetUp() override
     {
-        dir = MakeTempDir();
-        saved = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        InScratchFolder::SetUp();
+        dir = folder.string();
         InitWindow(800, 800, "screenshot test");
     }
     // Leaves and removes it.
     void TearDown() override
     {
         CloseWindow();
-        EXPECT_EQ(chdir(saved), 0);
-        free(saved);
-        RemoveTempDir(dir);
+        InScratchFolder::TearDown();
     }
     std::string dir;
-    char *saved = nullptr;
 };
 
 } // namespace

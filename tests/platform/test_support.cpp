@@ -45,23 +45,6 @@ std::string EndStdoutCapture(StdoutCapture &capture)
     return text;
 }
 
-// Writes the bytes to the file.
-bool WriteFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return static_cast<bool>(out);
-}
-
-// Reads the whole file.
-std::string ReadFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Queues a key press.
 void PushKeyDown(SDL_Keycode key)
 {

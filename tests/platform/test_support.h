@@ -4,7 +4,7 @@
 #define KORVANDEL_TEST_SUPPORT_H
 
 #include "raylib.h"
-#include "scratch_folder.h" // MakeTempDir and RemoveTempDir
+#include "scratch_folder.h" // scratch folders, ReadFile and WriteFile
 
 #include <SDL.h>
 #include <string>
@@ -21,12 +21,6 @@ StdoutCapture BeginStdoutCapture(void);
 
 // Restores stdout and returns what was written meanwhile.
 std::string EndStdoutCapture(StdoutCapture &capture);
-
-// Writes `bytes` to `path`; true on success.
-bool WriteFile(const std::string &path, const std::string &bytes);
-
-// The whole content of `path` ("" if unreadable).
-std::string ReadFile(const std::string &path);
 
 // Queues an SDL event as the window system would deliver it.
 void PushKeyDown(SDL_Keycode key);

@@ -10,12 +10,20 @@ import unittest
 
 SETUP = None
 PLAY_PACKAGES = None  # what setup.sh play installs, as its build_packages list names them
+APT_OPTIONS = None  # the options of every apt-get call
 
 
 def play_packages(setup):
     """The build_packages list of setup.sh, so the test follows the list rather than copying it."""
     with open(setup) as script:
         found = re.search(r"^build_packages=\(([^)]*)\)", script.read(), re.M)
+    return " ".join(found.group(1).split())
+
+
+def apt_options(setup):
+    """The options setup.sh gives every apt-get call, as its apt array names them."""
+    with open(setup) as script:
+        found = re.search(r"^apt=\(apt-get ([^)]*)\)", script.read(), re.M)
     return " ".join(found.group(1).split())
 
 # The stand-ins: apt-get writes its arguments and the DEBIAN_FRONTEND it sees to the call log, and fails
@@ -35,7 +43,15 @@ FAKES = {
     'echo "apt-get says: $*"\n'
     'case " $* " in *" -s "*) for p in "$@" extra; do case "$p" in -* | *=* | install) ;; *) echo "Inst $p" ;; esac; '
     'done ;; esac\n'
-    '[ -z "$FAKE_APT_FAILS" ] || case " $* " in *" $FAKE_APT_FAILS "*) exit 100 ;; esac\n',
+    '[ -z "$FAKE_APT_FAILS" ] || case " $* " in *" $FAKE_APT_FAILS "*) exit 100 ;; esac\n'
+    # Without a network apt-get update says which sources it could not reach, and succeeds.
+    'case "$FAKE_APT_REACHES $*" in\n'
+    'none*update) echo "Err:1 http://archive.invalid/debian bookworm InRelease"\n'
+    '  echo "  Temporary failure resolving \'archive.invalid\'"\n'
+    '  echo "W: Failed to fetch http://archive.invalid/debian/dists/bookworm/InRelease" ;;\n'
+    'some*update) echo "Hit:1 http://archive.invalid/debian bookworm InRelease"\n'
+    '  echo "Err:2 http://other.invalid/debian bookworm InRelease" ;;\n'
+    'esac\n',
     # dpkg knows the foreign architectures FAKE_FOREIGN names; --add-architecture goes to the call log.
     "dpkg": 'case "$1" in --print-foreign-architectures) for a in $FAKE_FOREIGN; do echo "$a"; done ;;\n'
     '*) echo "dpkg $*" >>"$FAKE_LOG" ;; esac\n',
@@ -52,12 +68,13 @@ FAKES = {
     '  echo "password asked" >>"$FAKE_LOG"; echo "[sudo] password for player: " >>"$FAKE_TTY"; : >"$FAKE_LOG.timestamp"\n'
     'fi\n'
     '[ $# -gt 0 ] || exit 0\n'
-    'exec env -i PATH="$PATH" FAKE_LOG="$FAKE_LOG" FAKE_TTY="$FAKE_TTY" FAKE_APT_FAILS="$FAKE_APT_FAILS" "$@"\n',
+    'exec env -i PATH="$PATH" FAKE_LOG="$FAKE_LOG" FAKE_TTY="$FAKE_TTY" FAKE_APT_FAILS="$FAKE_APT_FAILS" \\\n'
+    '  FAKE_APT_REACHES="$FAKE_APT_REACHES" "$@"\n',
 }
 
 
 class SetupTest(unittest.TestCase):
-    def run_setup(self, uid, sudo=None, installed="", apt_fails="", mode="play", foreign=""):
+    def run_setup(self, uid, sudo=None, installed="", apt_fails="", apt_reaches="all", mode="play", foreign=""):
         """Runs setup.sh play with the stand-ins (sudo as FAKE_SUDO says, None: no sudo installed); returns
         (status, what the terminal showed, the apt-get and sudo calls).
         apt-get's own output goes to the setup log, self.setup_log."""
@@ -80,7 +97,7 @@ class SetupTest(unittest.TestCase):
         self.setup_log = os.path.join(folder, "setup.log")
         terminal = os.path.join(folder, "terminal")
         env = dict(PATH=folder + ":" + tools, FAKE_UID=str(uid), FAKE_LOG=log, FAKE_INSTALLED=installed,
-                   FAKE_SUDO=sudo or "", FAKE_TTY=terminal, FAKE_APT_FAILS=apt_fails,
+                   FAKE_SUDO=sudo or "", FAKE_TTY=terminal, FAKE_APT_FAILS=apt_fails, FAKE_APT_REACHES=apt_reaches,
                    KORVANDEL_SETUP_LOG=self.setup_log, FAKE_FOREIGN=foreign)
         with open(terminal, "a") as output:
             result = subprocess.run(["bash", SETUP, mode], env=env, stdout=output, stderr=subprocess.STDOUT,
@@ -89,8 +106,8 @@ class SetupTest(unittest.TestCase):
             return result.returncode, printed.read(), calls.read().splitlines()
 
     def test_cases(self):
-        apt = "-o DPkg::Lock::Timeout=600 "
-        update = "frontend=unset " + apt + "update -qq"
+        apt = APT_OPTIONS + " "
+        update = "frontend=unset " + apt + "update"
         simulate = "frontend=unset " + apt + "install -s --no-install-recommends " + PLAY_PACKAGES
         install = "frontend=noninteractive " + apt + "install -y -qq --no-install-recommends " + PLAY_PACKAGES
         cases = [
@@ -131,15 +148,17 @@ class SetupTest(unittest.TestCase):
         for what, sudo, calls_expected, reason in [
             ("no sudo", None, [], "sudo is not installed"),
             ("sudo refuses", "refuses", ["sudo -n apt-get", "sudo apt-get"],
-             "sudo did not let player run apt-get (Sorry, user player may not run sudo.)"),
+             "sudo did not let player run apt-get (Sorry, user player may not run sudo). An administrator"),
         ]:
             with self.subTest(what):
                 status, printed, calls = self.run_setup(1000, sudo)
                 self.assertEqual((status, calls), (1, calls_expected), printed)
                 self.assertIn("These packages are missing, to build and play the game: " + PLAY_PACKAGES, printed)
                 self.assertIn(reason, printed)
-                self.assertIn("An administrator installs them by running, as root:\n    apt-get install "
-                              + PLAY_PACKAGES, printed)
+                # The commands the script itself runs, fresh package lists first, without recommendations.
+                self.assertIn("An administrator installs them by running, as root:\n    apt-get update\n"
+                              "    apt-get install --no-install-recommends " + PLAY_PACKAGES + "\nThen", printed)
+                self.assertNotIn(".).", printed)
                 self.assertNotIn("sudo apt-get install", printed)
 
     def test_apt_output_goes_to_the_log_and_is_shown_on_failure(self):
@@ -159,6 +178,24 @@ class SetupTest(unittest.TestCase):
                 # apt-get's own lines are in the terminal only when something failed.
                 self.assertEqual("apt-get says:" in printed, status != 0)
 
+    def test_without_a_network_it_says_so_before_installing(self):
+        for what, reaches, status_expected, calls_expected in [
+            ("no source reached", "none", 1, 1),
+            ("one source of two reached", "some", 0, 3),
+        ]:
+            with self.subTest(what):
+                status, printed, calls = self.run_setup(0, apt_reaches=reaches)
+                self.assertEqual((status, len(calls)), (status_expected, calls_expected), printed)
+                self.assertEqual("could not reach the package archive" in printed, status != 0, printed)
+                if status:
+                    self.assertIn("Temporary failure resolving 'archive.invalid'", printed)
+                    self.assertIn("Is this machine on the network?", printed)
+
+    def test_apt_gives_up_soon_without_a_network(self):
+        # apt's defaults wait minutes for each source and package; a connect timeout and one retry.
+        for option in ["Acquire::Retries=1", "Acquire::http::Timeout=5", "Acquire::https::Timeout=5"]:
+            self.assertIn("-o " + option, APT_OPTIONS)
+
     def test_nothing_missing_installs_nothing(self):
         status, printed, calls = self.run_setup(1000, "password", installed=PLAY_PACKAGES)
         self.assertEqual((status, calls), (0, []), printed)
@@ -167,4 +204,5 @@ class SetupTest(unittest.TestCase):
 if __name__ == "__main__":
     SETUP = os.path.abspath(sys.argv[1])
     PLAY_PACKAGES = play_packages(SETUP)
+    APT_OPTIONS = apt_options(SETUP)
     unittest.main(argv=sys.argv[:1], verbosity=2)

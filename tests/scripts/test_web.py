@@ -34,11 +34,22 @@ class WebScriptTest(unittest.TestCase):
             script.write("#!/bin/sh\necho setup reached\nexit 3\n")
         os.chmod(stub, 0o755)
 
-    def run_web(self, port):
+    def run_web(self, port, path=None):
+        env = dict(os.environ, KORVANDEL_WEB_PORT=str(port))
+        if path:
+            env["PATH"] = path
         return subprocess.run(
             ["bash", os.path.join(self.tree, "scripts", "web.sh")],
-            env=dict(os.environ, KORVANDEL_WEB_PORT=str(port)), capture_output=True, text=True, timeout=60,
+            env=env, capture_output=True, text=True, timeout=60,
         )
+
+    def system_without_python(self):
+        """A PATH with only what a fresh system has before web.sh installs anything: no python3."""
+        tools = os.path.join(self.tree, "tools")
+        os.mkdir(tools)
+        for tool in ("bash", "sh", "dirname"):
+            os.symlink(shutil.which(tool), os.path.join(tools, tool))
+        return tools
 
     def serve(self, port, folder):
         server = subprocess.Popen(
@@ -67,6 +78,22 @@ class WebScriptTest(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(said, result.stderr)
                 self.assertNotIn("setup reached", result.stdout)
+
+    def test_the_port_is_checked_before_python_is_installed(self):
+        # A fresh system has no python3 until setup.sh installs it; a free port is free there too, and a
+        # taken one taken.
+        tools = self.system_without_python()
+        free = self.run_web(free_port(), path=tools)
+        self.assertEqual(free.returncode, 3, free.stderr)
+        self.assertIn("setup reached", free.stdout)
+        self.assertEqual(free.stderr, "")
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        self.addCleanup(taken.close)
+        result = self.run_web(taken.getsockname()[1], path=tools)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("is taken", result.stderr)
 
     def test_the_port_its_server_just_left(self):
         folder = tempfile.mkdtemp(prefix="korvandel-page-")

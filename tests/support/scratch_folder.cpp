@@ -70,9 +70,9 @@ void InScratchFolder::TearDown()
     RemoveTempDir(folder.string());
 }
 
-std::string InScratchFolder::ReadFile(const char *name)
+std::string ReadFile(const std::string &path)
 {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
     {
         return "(missing)";
@@ -80,7 +80,10 @@ std::string InScratchFolder::ReadFile(const char *name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void InScratchFolder::WriteFile(const char *name, const std::string &content)
+bool WriteFile(const std::string &path, const std::string &bytes)
 {
-    std::ofstream(name, std::ios::binary) << content;
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    return static_cast<bool>(out);
 }

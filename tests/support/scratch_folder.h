@@ -18,17 +18,18 @@ std::string MakeTempDir(void);
 // refuses any other path.
 void RemoveTempDir(const std::string &dir);
 
+// The whole content of a file, byte for byte, or "(missing)" where it cannot be opened.
+std::string ReadFile(const std::string &path);
+
+// Writes `bytes` as the whole content of a file; true on success.
+bool WriteFile(const std::string &path, const std::string &bytes);
+
 // Runs each test in a fresh scratch folder as its working directory.
 class InScratchFolder : public ::testing::Test
 {
   protected:
     void SetUp() override;
     void TearDown() override;
-
-    // The whole content of a file in the scratch folder, or "(missing)".
-    static std::string ReadFile(const char *name);
-
-    static void WriteFile(const char *name, const std::string &content);
 
     std::filesystem::path folder;
     std::filesystem::path previous;

@@ -249,13 +249,6 @@ static ChildResult RunInChild(const fs::path &folder, const ChildSetup &setup, i
     return FinishChild(StartChild(folder, setup, highScore, body));
 }
 
-// The whole content of a file, for a child that cannot use the fixture's helpers.
-static std::string ReadFileOf(const char *name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The read system calls this process has made so far, from the kernel's I/O accounting; -1 where it has none.
 static long ReadCallsSoFar(void)
 {
@@ -575,7 +568,7 @@ TEST_F(HighScoreFile, ALockHeldElsewhereNeverStallsTheSaveAndNoHigherNumberIsLos
                 _exit(93);
             }
             SaveHighScore(state);
-            if (!state->highScoreUnsaved || ReadFileOf("hs.txt") != "5")
+            if (!state->highScoreUnsaved || ReadFile("hs.txt") != "5")
             {
                 _exit(94); // the save went ahead under another's lock
             }
@@ -744,7 +737,7 @@ TEST_F(HighScoreFile, OnARealFullFileSystemTheNewBestStillFits)
         }
         close(filler);
         SaveHighScore(state);
-        if (ReadFileOf("hs.txt") != "80")
+        if (ReadFile("hs.txt") != "80")
         {
             _exit(96);
         }
@@ -1343,7 +1336,7 @@ TEST_F(HighScoreFile, AFileBoundOntoTheNameIsSaved)
             _exit(77); // not allowed to mount here
         }
         SaveHighScore(state);
-        if (ReadFileOf("hs.txt") != "80")
+        if (ReadFile("hs.txt") != "80")
         {
             _exit(96);
         }

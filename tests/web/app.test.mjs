@@ -99,6 +99,29 @@ test("the manifest names the game, its icons are there at 192 and 512, one maska
   assert.deepEqual(troubles(page), []);
 });
 
+test("the manifest has an id, categories, and screenshots narrow and wide, each there at its size", async () => {
+  const page = await openGame(browser, server.url);
+  const address = await page.evaluate(() => document.querySelector('link[rel="manifest"]').href);
+  const manifest = await (await page.request.get(address)).json();
+  assert.equal(manifest.id, "./", "the app's identity, the same wherever its start page moves");
+  assert.ok(manifest.categories?.includes("games"), "categories: " + manifest.categories);
+  const forms = [];
+  for (const shot of manifest.screenshots ?? []) {
+    const found = await picture(page, new URL(shot.src, address).href);
+    assert.equal(found.width + "x" + found.height, shot.sizes, shot.src);
+    assert.equal(shot.type, "image/png");
+    assert.ok(shot.label, "a label for " + shot.src);
+    // Android's install sheet takes sides from 320 to 3840 pixels, the longer at most 2.3 times the shorter.
+    const [width, height] = shot.sizes.split("x").map(Number);
+    assert.ok(Math.min(width, height) >= 320 && Math.max(width, height) <= 3840, shot.sizes);
+    assert.ok(Math.max(width, height) <= 2.3 * Math.min(width, height), shot.sizes);
+    assert.equal(width > height ? "wide" : "narrow", shot.form_factor, shot.src);
+    forms.push(shot.form_factor);
+  }
+  assert.deepEqual(forms.sort(), ["narrow", "wide"]);
+  assert.deepEqual(troubles(page), []);
+});
+
 test("Chromium finds nothing that keeps the page from being installed", async () => {
   // In a profile of its own: Chromium installs nothing from a private window, which a fresh context is.
   const profile = mkdtempSync(path.join(tmpdir(), "korvandel-profile-"));
@@ -211,6 +234,29 @@ test("on a phone's browser the full-screen control sits beside the field, and a 
   await waitFor(async () => !(await control(page)).shown, 5, "the control to hide while the page is full screen");
   assert.equal(await promptShown(page), true, "the tap started no game");
   assert.deepEqual(troubles(page), []);
+});
+
+// The contrast ratio of two CSS colours "rgb(r, g, b)", as WCAG reckons it.
+function contrast(one, two) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/\d+/g).slice(0, 3).map((c) => {
+      const v = Number(c) / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(one), luminance(two)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test("the full-screen control stands out from the page around it by 3:1 at least", async () => {
+  const page = await openGame(browser, server.url, PHONE);
+  const colours = await page.evaluate(() => ({
+    control: getComputedStyle(document.getElementById("full-screen")).color,
+    page: getComputedStyle(document.body).backgroundColor,
+  }));
+  const ratio = contrast(colours.control, colours.page);
+  assert.ok(ratio >= 3, colours.control + " on " + colours.page + ": " + ratio.toFixed(2) + ":1");
 });
 
 // An installed app's page, as far as the page can tell: its display mode. Headless Chromium shows no app

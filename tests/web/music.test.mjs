@@ -168,6 +168,22 @@ const audio = (page) =>
     return { state: context.state, time: context.currentTime, states, marked: !!(source && source.marked) };
   });
 
+// Waits for the audio context to be in the state, and for its statechange event to have come: Chromium
+// changes `state` first and fires the event in a later task, so a change of state read only from `state`
+// could still arrive as an event after it, among the changes a test counts from then on.
+async function waitForState(page, state, seconds, what) {
+  const seen = [];
+  await waitFor(
+    async () => {
+      const now = await audio(page);
+      seen.push(...now.states);
+      return now.state === state && seen.includes(state);
+    },
+    seconds,
+    what,
+  );
+}
+
 for (const [what, hide, show] of HIDINGS) {
   test("the music stands still while the page is " + what + ", and goes on where it was", async () => {
     const page = await openPage();
@@ -176,7 +192,7 @@ for (const [what, hide, show] of HIDINGS) {
     await page.evaluate(() => (korvandelProbe.audio.source.marked = true));
 
     await hide(page);
-    await waitFor(async () => (await audio(page)).state === "suspended", 2, "the music to stop");
+    await waitForState(page, "suspended", 2, "the music to stop");
     const stopped = (await audio(page)).time;
     // A second of standing still, as long as the page's own record of its audio says it stood still.
     await new Promise((resolve) => setTimeout(resolve, 1000));
@@ -215,7 +231,7 @@ test("two stray animation frames behind another tab start no music", async () =>
   await audio(page);
   const other = await page.context().newPage();
   await other.bringToFront();
-  await waitFor(async () => (await audio(page)).state === "suspended", 2, "the music to stop");
+  await waitForState(page, "suspended", 2, "the music to stop");
   await page.waitForTimeout(300); // the last frames in front are long past
   await page.evaluate(async () => {
     runPendingFrames();

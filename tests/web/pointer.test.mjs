@@ -62,6 +62,12 @@ async function discAt(page, x, y, what) {
   );
 }
 
+test("before any pointer comes over the page, the disc waits in the middle of the field, not over the score", async () => {
+  const page = await openPage({ viewport: { width: 1000, height: 700 } });
+  await discAt(page, 400, 400, "before any pointer");
+  assert.deepEqual(troubles(page), []);
+});
+
 const KINDS = [
   // [kind, the page's set-up]
   ["pen", { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 }],
@@ -74,14 +80,27 @@ test("a finger moves the disc by its own movement, from where the disc is, and k
   const finger = pointer(page, cdp, "touch");
   const box = await page.locator("canvas").boundingBox();
   const scale = 800 / box.width; // game pixels per CSS pixel: the disc goes as far on the screen as the finger
-  // The disc starts in the corner, as it does before any pointer; a drag from anywhere brings it out.
+  // The disc starts in the middle of the field, as it does before any pointer; a drag from anywhere moves it.
   let at = await pagePoint(page, 600, 600);
+  await discAt(page, 400, 400, "before any touch");
   await finger.down(at);
   await finger.up();
   await waitFor(async () => !(await promptShown(page)), 5, "the tap to start a game");
-  await discAt(page, 0, 0, "after the tap, which moves nothing");
+  await discAt(page, 400, 400, "after the tap, which moves nothing");
 
-  let disc = [0, 0];
+  // Counts the presses the page hands the game from here on. The game itself cannot tell: a press while a
+  // game runs does nothing, and a hazard may end the game during the drag on a slow machine.
+  await page.evaluate(() => {
+    window.pressesSeen = 0;
+    KorvandelPointer.input.pressed = new Proxy(KorvandelPointer.input.pressed, {
+      set(buttons, button, value) {
+        window.pressesSeen += value === 1 ? 1 : 0;
+        buttons[button] = value;
+        return true;
+      },
+    });
+  });
+  let disc = [400, 400];
   await finger.down(at);
   for (const [dx, dy] of [
     [60, 40],
@@ -101,7 +120,7 @@ test("a finger moves the disc by its own movement, from where the disc is, and k
   await finger.move([at[0] + 950, at[1]]);
   await discAt(page, Math.round(799 - 50 * scale), Math.round(disc[1]), "the finger back from past the edge");
   await finger.up();
-  assert.equal(await promptShown(page), false, "only the first touch of a contact presses");
+  assert.equal(await page.evaluate(() => window.pressesSeen), 1, "only the first touch of a contact presses");
   await waitFor(() => page.evaluate(() => korvandelProbe.audio.context.state === "running"), 5, "the tap to let the music play");
   assert.deepEqual(troubles(page), []);
 });

@@ -3,6 +3,7 @@
 //
 // window.korvandelProbe holds:
 //   gameFrames       game frames run so far, as the page's frame wait is told them
+//   mostPerPicture   the most game frames one animation frame ran (the picture after them shows them all)
 //   animationFrames  animation frames in which the game went on
 //   gameMs           the game's time on the main thread: from each animation frame that resumed it until
 //                    it waited for the next
@@ -12,6 +13,7 @@
 (() => {
   const probe = {
     gameFrames: 0,
+    mostPerPicture: 0,
     animationFrames: 0,
     gameMs: 0,
     pixelsPut: 0,
@@ -52,6 +54,7 @@
         if (typeof original === "function" && /WaitForAnimationFrame$/.test(original.name)) {
           found = true;
           space[key] = function (gameFrames) {
+            probe.mostPerPicture = Math.max(probe.mostPerPicture, gameFrames - probe.gameFrames);
             probe.gameFrames = gameFrames;
             const now = performance.now();
             waiting = true;

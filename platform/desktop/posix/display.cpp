@@ -1,6 +1,8 @@
 // display.cpp: the X11 and Wayland desktops' displays (see display.h).
 
 #include "display.h"
+#include "screen_scale.h"
+#include "x11.h"
 
 #include <SDL.h>
 
@@ -16,8 +18,27 @@ const char *Setting(const char *name)
 
 } // namespace
 
+// X11's deep-colour screens need a visual of their own; Wayland's buffers are the picture's own format.
+void PrepareWindowVisual(void)
+{
+    ChooseWindowVisual();
+}
+
+bool ResizableFromTheStart(void)
+{
+    return true;
+}
+
+// GNOME and KDE say an X11 screen's scale in Xft.dpi.
+int ScreenWholeScale(void)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "x11") == 0 ? WholeScaleOfDpi(X11XftDpi()) : 1;
+}
+
 // Leaves out SDL's Wayland driver when it cannot connect (no XDG_RUNTIME_DIR, and WAYLAND_DISPLAY names no
 // socket path): trying it anyway only makes libwayland print an error of its own that points the wrong way.
+
 void PreferReachableVideoDrivers(void)
 {
     const char *wayland = Setting("WAYLAND_DISPLAY");

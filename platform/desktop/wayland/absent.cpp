@@ -33,3 +33,8 @@ bool WaylandConnectionBroken(SDL_Window *)
 {
     return false;
 }
+
+int WaylandBufferScale(void)
+{
+    return 1;
+}

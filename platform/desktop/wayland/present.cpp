@@ -10,6 +10,7 @@
 // our queue until a present looks at them.
 
 #include "buffer_tiles.h"
+#include "picture_place.h"
 #include "picture_scale.h"
 #include "wayland.h"
 #include "window_fit.h"
@@ -27,6 +28,7 @@ namespace
 
 constexpr int BUFFERS = 3; // one shown, one the compositor may still read, one to write
 constexpr int BYTES_PER_PIXEL = 4;
+constexpr uint32_t OUTPUT_VERSION = 2; // the version that tells an output's scale
 
 struct Buffer
 {
@@ -51,12 +53,71 @@ struct WaylandPresent
     Buffer buffers[BUFFERS];
     int acquired; // the buffer being written, or -1
     BufferTiles tiles;
-    int width; // the window's size: the picture's, or smaller and the picture scaled into it
+    SDL_Window *window;
+    int windowW; // the window's size in the compositor's logical pixels, as the buffers were made for
+    int windowH;
+    int scale; // the outputs' largest scale: device pixels per logical pixel, the buffers' scale
+    int width; // the buffers' size: the window's in device pixels
     int height;
-    bool damageBuffer; // the surface knows damage_buffer (version 4), else damage in surface units
+    PicturePlace place; // where the buffers show the picture
+    bool damageBuffer;  // the surface knows damage_buffer (version 4), else damage in surface units
 };
 
 WaylandPresent wayland = {};
+
+void HandleOutputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
+                          const char *, int32_t)
+{
+}
+
+void HandleOutputMode(void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) {}
+
+void HandleOutputDone(void *, wl_output *) {}
+
+// An output's scale (2 where the desktop is set to 200%): the buffers are made at the largest.
+void HandleOutputScale(void *data, wl_output *, int32_t factor)
+{
+    int *scale = (int *)data;
+    *scale = SDL_max(*scale, (int)factor);
+}
+
+const wl_output_listener OUTPUT_LISTENER = {HandleOutputGeometry, HandleOutputMode, HandleOutputDone,
+                                            HandleOutputScale,    nullptr,          nullptr};
+
+void HandleOutputGlobal(void *data, wl_registry *registry, uint32_t name, const char *interface,
+                        uint32_t version)
+{
+    if (strcmp(interface, wl_output_interface.name) == 0 && version >= OUTPUT_VERSION)
+    {
+        wl_output *output =
+            (wl_output *)wl_registry_bind(registry, name, &wl_output_interface, OUTPUT_VERSION);
+        wl_output_add_listener(output, &OUTPUT_LISTENER, data);
+    }
+}
+
+void HandleOutputGlobalRemove(void *, wl_registry *, uint32_t) {}
+
+const wl_registry_listener OUTPUT_REGISTRY_LISTENER = {HandleOutputGlobal, HandleOutputGlobalRemove};
+
+// The largest scale of the compositor's outputs, asked on a connection of its own: outputs bound on SDL's
+// connection would reach SDL's handlers (a surface entering an output names the output), which know only
+// their own. 1 where it cannot be asked.
+int LargestOutputScale(void)
+{
+    wl_display *display = wl_display_connect(nullptr); // WAYLAND_DISPLAY, as SDL's
+    if (display == nullptr)
+    {
+        return 1;
+    }
+    int scale = 1;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &OUTPUT_REGISTRY_LISTENER, &scale);
+    // The first round trip binds the outputs, the second brings what they say.
+    wl_display_roundtrip(display);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display); // every object of the connection goes with it
+    return scale;
+}
 
 void HandleGlobal(void *, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
 {
@@ -113,12 +174,24 @@ bool MakeBuffers(void)
     return InitBufferTiles(&wayland.tiles, wayland.width, wayland.height, BUFFERS);
 }
 
-// Brings the buffer's pixels in the rectangle (buffer coordinates) up to date with the picture.
+// Brings the buffer's pixels in the rectangle (buffer coordinates, inside the picture's place) up to date
+// with the picture; beyond the place the buffers stay black, as they were made.
 void CopyFromPicture(const Buffer &buffer, const PictureView &view, const PictureRect &rect)
 {
-    if (ShowsScaled(wayland.width, wayland.height))
+    const PicturePlace &place = wayland.place;
+    if (!PlaceIsOwnSize(place, view.width, view.height))
     {
-        ScalePictureInto(view, buffer.pixels, wayland.width, wayland.width, wayland.height, rect);
+        // The tiles are whole 16 x 16 squares, which may reach past the place: only the place is drawn.
+        const int x0 = SDL_max(rect.x, place.x) - place.x;
+        const int y0 = SDL_max(rect.y, place.y) - place.y;
+        const int x1 = SDL_min(rect.x + rect.w, place.x + place.w) - place.x;
+        const int y1 = SDL_min(rect.y + rect.h, place.y + place.h) - place.y;
+        if (x1 > x0 && y1 > y0)
+        {
+            uint32_t *corner = buffer.pixels + (size_t)place.y * (size_t)wayland.width + (size_t)place.x;
+            ScalePictureInto(view, corner, wayland.width, place.w, place.h,
+                             PictureRect{x0, y0, x1 - x0, y1 - y0});
+        }
         return;
     }
     for (int row = rect.y; row < rect.y + rect.h; ++row)
@@ -129,6 +202,11 @@ void CopyFromPicture(const Buffer &buffer, const PictureView &view, const Pictur
 }
 
 } // namespace
+
+int WaylandBufferScale(void)
+{
+    return wayland.display != nullptr ? wayland.scale : 1;
+}
 
 // Whether SDL made the window on its Wayland driver.
 bool IsWaylandWindow(SDL_Window *window)
@@ -153,15 +231,11 @@ bool InitWaylandPresent(SDL_Window *window)
     }
     wayland.display = info.info.wl.display;
     wayland.surface = info.info.wl.surface;
+    wayland.window = window;
     wayland.fd = -1;
     wayland.acquired = -1;
-    SDL_GetWindowSize(window, &wayland.width, &wayland.height);
-    // The picture at its own size where the window is as large; a larger window shows it at the top-left.
-    if (!ShowsScaled(wayland.width, wayland.height))
-    {
-        wayland.width = view.width;
-        wayland.height = view.height;
-    }
+    wayland.scale = LargestOutputScale();
+    SDL_GetWindowSize(window, &wayland.windowW, &wayland.windowH);
     wayland.damageBuffer =
         wl_proxy_get_version((wl_proxy *)wayland.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
     wayland.queue = wl_display_create_queue(wayland.display);
@@ -175,12 +249,22 @@ bool InitWaylandPresent(SDL_Window *window)
     wayland.registry = wl_display_get_registry(wayland.displayWrapper);
     wl_registry_add_listener(wayland.registry, &REGISTRY_LISTENER, nullptr);
     // XRGB8888, the picture's own layout, is a format every compositor must offer.
-    if (wl_display_roundtrip_queue(wayland.display, wayland.queue) < 0 || wayland.shm == nullptr ||
-        !MakeBuffers())
+    if (wl_display_roundtrip_queue(wayland.display, wayland.queue) < 0 || wayland.shm == nullptr)
     {
         FreeWaylandPresent();
         return false;
     }
+    // On a high-density output the buffers have its device pixels, so the picture is shown sharp at a whole
+    // multiple instead of scaled up by the compositor.
+    wayland.width = wayland.windowW * wayland.scale;
+    wayland.height = wayland.windowH * wayland.scale;
+    wayland.place = PlacePicture(view.width, view.height, wayland.width, wayland.height);
+    if (!MakeBuffers())
+    {
+        FreeWaylandPresent();
+        return false;
+    }
+    wl_surface_set_buffer_scale(wayland.surface, wayland.scale);
     RequestWholePicture(PRESENT_READER);
     return true;
 }
@@ -243,12 +327,29 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count)
         return nullptr;
     }
     const PictureView view = GetPictureView();
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(wayland.window, &windowW, &windowH);
+    if (windowW != wayland.windowW || windowH != wayland.windowH)
+    {
+        // The compositor gave another size (a tile, full screen, maximised): new buffers of that size, the
+        // whole picture in them at its new place.
+        SDL_Window *window = wayland.window;
+        if (!InitWaylandPresent(window))
+        {
+            return nullptr;
+        }
+        static PictureRect whole;
+        whole = PictureRect{0, 0, view.width, view.height};
+        changed = &whole;
+        count = 1;
+    }
+    const PicturePlace &place = wayland.place;
     for (int i = 0; i < count; ++i)
     {
-        const PictureRect shown =
-            ShowsScaled(wayland.width, wayland.height)
-                ? WindowRectShowing(changed[i], wayland.width, wayland.height, view.width, view.height)
-                : changed[i];
+        PictureRect shown = WindowRectShowing(changed[i], place.w, place.h, view.width, view.height);
+        shown.x += place.x;
+        shown.y += place.y;
         NoteTilesChanged(&wayland.tiles, shown.x, shown.y, shown.w, shown.h);
     }
     wl_display_dispatch_queue_pending(wayland.display, wayland.queue); // the releases SDL's pump read
@@ -291,7 +392,8 @@ void CommitWaylandBuffer(const SDL_Rect *drawn, int count)
     const int unsentCount = TakeUnsentRects(&wayland.tiles, &unsent);
     for (int i = 0; i < unsentCount; ++i)
     {
-        // Without a buffer scale or transform of ours, surface and buffer units agree.
+        // Surface units are the buffer's divided by its scale: an old surface is told the whole pixels
+        // around.
         const PictureRect &r = unsent[i];
         if (wayland.damageBuffer)
         {
@@ -299,7 +401,9 @@ void CommitWaylandBuffer(const SDL_Rect *drawn, int count)
         }
         else
         {
-            wl_surface_damage(wayland.surface, r.x, r.y, r.w, r.h);
+            const int k = wayland.scale;
+            wl_surface_damage(wayland.surface, r.x / k, r.y / k, (r.x + r.w + k - 1) / k - r.x / k,
+                              (r.y + r.h + k - 1) / k - r.y / k);
         }
     }
     if (unsentCount > 0)

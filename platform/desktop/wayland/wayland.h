@@ -29,6 +29,10 @@ SDL_Surface *AcquireWaylandBuffer(const PictureRect *changed, int count);
 // they are sent, and restored from the picture the next time this buffer is used.
 void CommitWaylandBuffer(const SDL_Rect *drawn, int count);
 
+// Device pixels per window pixel of the Wayland window being presented to: the output's scale, which its
+// buffers are made at; 1 for any other window.
+int WaylandBufferScale(void);
+
 // Whether the window's driver is SDL's Wayland one.
 bool IsWaylandWindow(SDL_Window *window);
 

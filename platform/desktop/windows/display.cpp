@@ -2,12 +2,33 @@
 // the game is a program without a console, so a failure to open its window is shown in a message box.
 
 #include "display.h"
+#include "screen_scale.h"
 
 #include <SDL.h>
 #include <windows.h>
 
 // SDL's Windows driver is the one that reaches the desktop; there is nothing to leave out.
 void PreferReachableVideoDrivers(void) {}
+
+// Windows converts any window's pixels itself.
+void PrepareWindowVisual(void) {}
+
+bool ResizableFromTheStart(void)
+{
+    return false;
+}
+
+// The program is aware of each monitor's DPI (its manifest), so Windows leaves the scaling to it: 96 DPI at
+// 100%, 192 at 200%.
+int ScreenWholeScale(void)
+{
+    float horizontal = 0.0f;
+    if (SDL_GetDisplayDPI(0, nullptr, &horizontal, nullptr) != 0)
+    {
+        return 1;
+    }
+    return WholeScaleOfDpi(horizontal);
+}
 
 // Windows' video driver starts wherever a desktop is; it does not where none is (a service, a session that
 // ended), or where SDL_VIDEODRIVER chose another.

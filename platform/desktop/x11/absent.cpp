@@ -10,3 +10,10 @@ bool X11WindowClosedFromOutside(void)
 {
     return false;
 }
+
+void ChooseWindowVisual(void) {}
+
+float X11XftDpi(void)
+{
+    return 0.0f;
+}

@@ -23,4 +23,14 @@ void StopWatchingX11Connection(void);
 // Whether the window was destroyed from outside since the watch began; said in the log once.
 bool X11WindowClosedFromOutside(void);
 
+// Where SDL's video is its X11 driver and the screen's default visual is deeper than 24 bits (a 30-bit
+// deep-colour screen: SDL knows no pixel format for it), asks SDL to make the window with a 24-bit
+// TrueColor visual, else a 32-bit one, and logs a LOG_INFO line naming it. Nothing elsewhere. Call after
+// SDL's video has started and before the window is made.
+void ChooseWindowVisual(void);
+
+// The Xft.dpi resource of the X screen (the root window's RESOURCE_MANAGER), which GNOME and KDE set from
+// their scale (192 at 2); 0 where it is not set or SDL's video is not X11's.
+float X11XftDpi(void);
+
 #endif // KORVANDEL_X11_H

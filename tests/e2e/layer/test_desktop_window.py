@@ -83,10 +83,19 @@ class ShortScreenTest(GameTest):
             node = self.game_node()
             rect, inner = node["rect"], node["window_rect"]
             return inner["x"], rect["width"] - inner["x"] - inner["width"], inner["y"], rect["height"] - inner["y"] - inner["height"]
-        extents = subprocess.run(
-            ["xprop", "-id", self.frame_window(), "-notype", "_NET_FRAME_EXTENTS"], env=self.env, capture_output=True, text=True
-        ).stdout
-        return tuple(int(v) for v in extents.split("=", 1)[1].split(","))
+        # openbox sets the property once it has framed the window, which may be after the window shows:
+        # waited for, as a player's eye waits for the title bar.
+        deadline = time.monotonic() + 5
+        while True:
+            extents = subprocess.run(
+                ["xprop", "-id", self.frame_window(), "-notype", "_NET_FRAME_EXTENTS"], env=self.env,
+                capture_output=True, text=True
+            ).stdout
+            if "=" in extents:
+                return tuple(int(v) for v in extents.split("=", 1)[1].split(","))
+            if time.monotonic() > deadline:
+                self.fail("openbox gave the window no _NET_FRAME_EXTENTS within 5 s: %r" % extents)
+            time.sleep(0.05)
 
     def frame_window(self):
         return self.window  # openbox sets _NET_FRAME_EXTENTS on the client window itself
@@ -102,8 +111,9 @@ class ShortScreenTest(GameTest):
 
     def test_the_whole_waiting_screen_fits_and_the_pointer_is_where_the_disc_is(self):
         self.start_game(high_score="4321", music=False)
-        left, top, width, height = self.place_on_screen()
+        # The frame first: openbox tells it as it frames and places the window.
         frame_left, frame_right, frame_top, frame_bottom = self.frame()
+        left, top, width, height = self.place_on_screen()
         if not WAYLAND:
             self.assertGreater(frame_top, 0, "openbox's title bar")
         # The largest square that fits, title bar and all, inside the screen.

@@ -1,5 +1,5 @@
-"""What the player's machine may do to the window or the process from outside: a window resized against its
-size hints, and standard descriptors closed at start-up. The game keeps running and showing its picture."""
+"""What the player's machine may do to the window or the process from outside: a window resized to any size
+(the whole picture then shows at its place in it), and standard descriptors closed at start-up. The game keeps running and showing its picture."""
 
 import os
 import sys
@@ -14,16 +14,25 @@ BLACK = (0, 0, 0)
 SIZES = [(300, 300), (50, 50), (760, 760), (1000, 1000), (300, 1000), (1000, 300), (801, 799), (800, 800)]
 
 
-def shows_picture_at_top_left(picture, width, height, cursor):
-    """The window is width x height with the picture at its top-left (the disc at the cursor), and black
+def place_of_picture(width, height):
+    """Where a width x height window shows the 800 x 800 picture: (left, top, side). The largest whole
+    multiple that fits, else the largest square, centred."""
+    whole = min(width // 800, height // 800)
+    side = 800 * whole if whole >= 1 else min(width, height)
+    return (width - side) // 2, (height - side) // 2, side
+
+
+def shows_picture_at_its_place(picture, width, height, cursor):
+    """The window is width x height with the whole picture at its place (the disc at the cursor), and black
     wherever the picture is not."""
+    left, top, side = place_of_picture(width, height)
     if (picture.width, picture.height) != (width, height) or picture.pixel(*cursor) != PLAYER:
         return False
-    if picture.pixel(min(width, 800) - 1, min(height, 800) - 1) != BACKGROUND:
+    if picture.pixel(left + side - 1, top + side - 1) != BACKGROUND or picture.pixel(left, top + side - 1) != BACKGROUND:
         return False
-    right = [(x, y) for x in range(800, width) for y in range(0, height, 7)]
-    below = [(x, y) for x in range(0, width, 7) for y in range(800, height)]
-    return all(picture.pixel(x, y) == BLACK for x, y in right + below)
+    outside = [(x, y) for x in range(0, width, 7) for y in range(0, height, 7)
+               if not (left <= x < left + side and top <= y < top + side)]
+    return all(picture.pixel(x, y) == BLACK for x, y in outside)
 
 
 class ResizeTest(GameTest):
@@ -38,16 +47,17 @@ class ResizeTest(GameTest):
             self.assertLess(time.monotonic(), deadline, "timed out waiting for " + what)
             time.sleep(0.02)
 
-    def test_resized_from_outside_the_picture_stays_at_the_top_left(self):
+    def test_resized_from_outside_the_whole_picture_shows_centred_and_black_around(self):
         self.start_game()
         self.xdotool("windowmove", self.window, "0", "0")  # a screenshot shows only what is on the screen
         for width, height in SIZES:
             self.assertIsNone(self.game.poll(), "the game exited before %d x %d:\n%s" % (width, height, self.log()))
             self.xdotool("windowsize", self.window, str(width), str(height))
-            cursor = (min(width, 800) // 2, min(height, 800) // 3)  # clear of the prompt at y = 400
+            left, top, side = place_of_picture(width, height)
+            cursor = (left + side // 2, top + side // 3)  # clear of the prompt at y = 400
             self.move_mouse(*cursor)
             picture = self.wait_while_running(
-                lambda p: shows_picture_at_top_left(p, width, height, cursor),
+                lambda p: shows_picture_at_its_place(p, width, height, cursor),
                 5,
                 "the picture in a %d x %d window" % (width, height),
             )
