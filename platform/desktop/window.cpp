@@ -205,13 +205,17 @@ void EndWithoutTheDisplay(void)
     FinishRecordingNow();
 }
 
+// Whether this SDL video driver is one of SDL's invisible ones (offscreen, dummy): no screen, no pointer.
+bool InvisibleDriver(const char *driver)
+{
+    return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+}
+
 // Whether windows of this SDL video driver can be seen. SDL's offscreen and dummy drivers show nothing, so
 // they are used only when asked for by name (SDL_VIDEODRIVER), as the headless tests do.
 bool ShowsOnScreen(const char *driver)
 {
-    const bool invisible =
-        driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
-    return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    return !InvisibleDriver(driver) || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
 // Says why the window titled `title` could not be opened (SDL's `why`, unless already said: nullptr), also
@@ -362,9 +366,14 @@ int WaitForFrames(FrameSchedule *schedule)
 
 // Where the pointer is over the window just shown: from the pointer's entering it (which SDL may have read
 // already), else where X11 and Windows can tell at any time, the pointer on the screen. Wayland tells only
-// at the entering.
+// at the entering. An invisible driver has no pointer, though newer SDL 2 (2.32; not 2.26) hands its windows
+// the mouse focus as they are shown, at (0, 0): the disc would start in the corner.
 bool PointerAtOpen(Vector2 *position)
 {
+    if (InvisibleDriver(SDL_GetCurrentVideoDriver()))
+    {
+        return false;
+    }
     SDL_PumpEvents();
     int x = 0;
     int y = 0;
