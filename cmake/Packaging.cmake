@@ -51,6 +51,28 @@ if(KORVANDEL_WEB_URL)
     </screenshot>
   </screenshots>\n")
 endif()
+# The developer is named as the AppStream of the system built for reads it: 1.0 wants the developer record
+# and calls the older tag outdated, 0.16 (Debian 12) knows only that tag. Without appstreamcli, the record.
+set(KORVANDEL_APPSTREAM_VERSION "" CACHE STRING
+    "The AppStream version the metadata is written for (empty: the installed appstreamcli's, else 1.0)")
+set(appstream_version "${KORVANDEL_APPSTREAM_VERSION}")
+if(NOT appstream_version)
+    set(appstream_version 1.0)
+    find_program(KORVANDEL_APPSTREAMCLI appstreamcli)
+    if(KORVANDEL_APPSTREAMCLI)
+        execute_process(COMMAND ${KORVANDEL_APPSTREAMCLI} --version OUTPUT_VARIABLE appstream_said
+            ERROR_QUIET RESULT_VARIABLE appstream_failed)
+        if(NOT appstream_failed AND appstream_said MATCHES "([0-9]+\\.[0-9]+(\\.[0-9]+)?)")
+            set(appstream_version ${CMAKE_MATCH_1})
+        endif()
+    endif()
+endif()
+set(developer "The Korvandel vIvazod developers")
+if(appstream_version VERSION_LESS 1.0)
+    set(KORVANDEL_METAINFO_DEVELOPER "  <developer_name>${developer}</developer_name>\n")
+else()
+    set(KORVANDEL_METAINFO_DEVELOPER "  <developer id=\"org.korvandel\">\n    <name>${developer}</name>\n  </developer>\n")
+endif()
 configure_file(${KORVANDEL_PACKAGING_DIR}/${KORVANDEL_APP_ID}.metainfo.xml.in
     ${KORVANDEL_INSTALL_BUILD_DIR}/${KORVANDEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${KORVANDEL_INSTALL_BUILD_DIR}/${KORVANDEL_APP_ID}.metainfo.xml DESTINATION share/metainfo)

@@ -9,6 +9,8 @@ import sys
 import tempfile
 import unittest
 
+import appstream
+
 BUILD = None
 APP_ID = None
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
@@ -53,9 +55,7 @@ class InstallTest(unittest.TestCase):
                 self.assertEqual(self.pixel(path, 0, 0)[3], TRANSPARENT_ALPHA)
 
     def test_appstream_accepts_the_installed_tree(self):
-        result = subprocess.run(
-            ["appstreamcli", "validate-tree", "--no-net", self.prefix], capture_output=True, text=True
-        )
+        result = appstream.run("validate-tree", "--no-net", self.prefix)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_a_local_install_leaves_a_players_folder_alone(self):

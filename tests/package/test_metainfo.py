@@ -1,12 +1,16 @@
 """The AppStream description as software centres read it: every address in it one that exists (none of the
-names reserved for examples), the developer named for AppStream 0.16 as well as 1.0, and no screen size
-required that the window does not need, now that it fits a shorter screen scaled down."""
+names reserved for examples), the developer named in the form the system's AppStream reads, and no screen
+size required that the window does not need, now that it fits a shorter screen scaled down."""
 
+import os
 import re
-import subprocess
+import shutil
 import sys
+import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
+
+import appstream
 
 METAINFO = None
 # Names that can never be a real home (RFC 2606 and RFC 6761).
@@ -24,9 +28,14 @@ class MetainfoTest(unittest.TestCase):
             with self.subTest(address=address):
                 self.assertIsNone(RESERVED.search(address), "a placeholder address")
 
-    def test_the_developer_is_named_for_every_appstream(self):
-        self.assertEqual(self.root.findtext("developer_name"), "The Korvandel vIvazod developers")
-        self.assertEqual(self.root.findtext("developer/name"), "The Korvandel vIvazod developers")
+    def test_the_developer_is_named_as_this_systems_appstream_reads_it(self):
+        # 1.0 reads the developer record and calls 0.16's tag outdated; 0.16 knows only its tag.
+        if appstream.version() >= (1, 0):
+            named, outdated = "developer/name", "developer_name"
+        else:
+            named, outdated = "developer_name", "developer"
+        self.assertEqual(self.root.findtext(named), "The Korvandel vIvazod developers")
+        self.assertIsNone(self.root.find(outdated))
 
     def test_no_screen_larger_than_the_smallest_window_is_required(self):
         for length in self.root.findall("requires/display_length"):
@@ -34,13 +43,24 @@ class MetainfoTest(unittest.TestCase):
         self.assertEqual(self.root.findtext("recommends/display_length"), "800")
 
     def test_validates_pedantically_without_a_note(self):
-        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", METAINFO],
-                                capture_output=True, text=True)
+        result = appstream.run("validate", "--no-net", "--pedantic", METAINFO)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         notes = [line for line in result.stdout.splitlines() if re.match(r"[EWI]: ", line)]
-        # 0.16 does not know 1.0's developer record, and 1.0 calls 0.16's tag outdated: each says so, once.
-        allowed = re.compile(r"[I]: \S+: (unknown-tag developer|developer-name-tag-deprecated)")
-        self.assertEqual([n for n in notes if not allowed.match(n)], [])
+        self.assertEqual(notes, [])
+
+    def test_the_allowance_for_the_missing_home_page_forgives_nothing_else(self):
+        # A category no menu knows is a warning on every AppStream, and must still fail the check.
+        with open(METAINFO, encoding="utf-8") as original:
+            text = original.read()
+        self.assertIn("<category>ArcadeGame</category>", text)
+        work = tempfile.mkdtemp(prefix="korvandel-metainfo-")
+        self.addCleanup(shutil.rmtree, work, ignore_errors=True)
+        broken = os.path.join(work, os.path.basename(METAINFO))
+        with open(broken, "w", encoding="utf-8") as copy:
+            copy.write(text.replace("<category>ArcadeGame</category>", "<category>NoSuchCategory</category>"))
+        result = appstream.run("validate", "--no-net", "--pedantic", broken)
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+        self.assertIn("category-invalid", result.stdout)
 
 
 if __name__ == "__main__":
