@@ -143,14 +143,14 @@ wayland_stage() {
 
 sanitizers_stage() {
     build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVANDEL_SANITIZE=ON -DKORVANDEL_BENCH=OFF
-    run_ctest build-asan -L "unit|system|platform|os|board"
+    run_ctest build-asan -L "unit|system|platform|os|replay|board"
 }
 
 # Optimised at link time, as Ubuntu's default build flags are: the whole program at once, where two
 # different records of one name (-Wodr) show; warnings are errors there too.
 link_time_stage() {
     build_tree build-ipo -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DKORVANDEL_BENCH=OFF
-    run_ctest build-ipo -L "unit|system|platform|os"
+    run_ctest build-ipo -L "unit|system|platform|os|replay"
 }
 
 # Fuzzing (fuzz/): each libFuzzer target for a minute, all at once, built with clang's fuzzer and sanitizers;

@@ -138,7 +138,15 @@ int main(int argc, char **argv)
     }
     if (argc == 3 && strcmp(argv[1], "--replay") == 0)
     {
-        return ShowReplay(argv[2]);
+        int shown = ShowReplay(argv[2]);
+#ifdef __EMSCRIPTEN__
+        // The page has no console to show the refusal in: a file that is no replay leaves it to play.
+        if (shown == VERIFY_NOT_A_REPLAY)
+        {
+            return PlayGame();
+        }
+#endif
+        return shown;
     }
     if (argc == 5 && strcmp(argv[1], "--replay") == 0 && strcmp(argv[3], "--gif") == 0)
     {

@@ -18,7 +18,12 @@
 
 void RingReplayName(char *name, size_t nameSize, int slot)
 {
+#ifdef __EMSCRIPTEN__
+    (void)slot;
+    snprintf(name, nameSize, "%s", LAST_REPLAY_FILE);
+#else
     snprintf(name, nameSize, "%s/last-%02d.rep", REPLAY_FOLDER, slot);
+#endif
 }
 
 long ReadReplayFile(const char *path, unsigned char *buffer, size_t capacity, bool *tooLarge)
@@ -121,7 +126,7 @@ void KeepReplay(ReplayStore *store, const unsigned char *bytes, size_t size, uns
         ScanReplays(store, scratch);
     }
     ReplayInfo info;
-    if (ReadReplayInfo(bytes, size, &info) != REPLAY_OK)
+    if (ReadReplayInfo(bytes, size, &info) != REPLAY_OK || size > KEPT_REPLAY_MAX_BYTES)
     {
         return;
     }

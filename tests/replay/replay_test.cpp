@@ -266,17 +266,15 @@ TEST(ReplayFile, AClaimTheRulesDoNotReachDoesNotMatch)
 // Beyond REPLAY_MAX_CURSOR the builds' sin and cos are no longer known to agree either.
 TEST(ReplayFile, ACursorFartherThanAnyDesktopIsRefused)
 {
+    // The recorder keeps no game with such a cursor (the rules are not run on it here: their whole-pixel
+    // distances are what overflows).
+    static ReplayRecorder farRecorder;
     for (float far : {REPLAY_MAX_CURSOR + 1.0f, -1.0e11f, INFINITY, NAN})
     {
-        static float farAway;
-        farAway = far;
-        PlayedGame game = PlayRecordedGame(
-            3, -1,
-            [](int) {
-                return PlayerInput{{400.0f, farAway}, false};
-            },
-            100000);
-        EXPECT_TRUE(game.bytes.empty()) << far;
+        BeginReplay(&farRecorder, 3, BuildReplayGenerator(), -1, nullptr);
+        RecordReplayFrame(&farRecorder, PlayerInput{{400.0f, 400.0f}, false});
+        RecordReplayFrame(&farRecorder, PlayerInput{{400.0f, far}, false});
+        EXPECT_FALSE(FinishReplay(&farRecorder, 2, 0.0f)) << far;
     }
     // The same in a file: a raw cursor (token 2), then a run of it.
     std::vector<unsigned char> bytes = QuickGame();

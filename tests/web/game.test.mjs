@@ -59,7 +59,12 @@ test("the score the game writes is in local storage, and on the waiting screen a
   await waitFor(() => promptShown(page), 30, "the hit that ends the game");
   await waitFor(async () => (await page.evaluate(() => localStorage.getItem("hs.txt"))) === "7", 5, "the game's write");
   const keys = await page.evaluate(() => Object.keys(localStorage).sort());
-  assert.deepEqual(keys, ["hs.txt", "korvandel/files"], "the score and the list of kept files, no file of the save's own");
+  // The finished game's replays are kept too (replays.js), the last and the best.
+  assert.deepEqual(
+    keys,
+    ["hs.txt", "korvandel/files", "replay-best.rep", "replay-last.rep"],
+    "the score, the list of kept files and the game's replays, no file of the save's own",
+  );
 
   await page.reload();
   await waitForFirstPicture(page);

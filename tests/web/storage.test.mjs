@@ -111,21 +111,23 @@ test("every file the game writes in its folder is kept, whatever its name, and t
   const page = await openPage({ storage: "12" });
   await playGame(page);
   await fewFrames(page);
-  assert.deepEqual(await keys(page), ["hs.txt"], "storage as earlier pages left it, the game's copy of its folder too");
+  // The finished game's replays are kept (replays.js); hs.txt is as earlier pages left it.
+  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files", "replay-best.rep", "replay-last.rep"], "the game's files, the score as it was");
+  assert.equal(await stored(page), "12");
 
   const bytes = Array.from({ length: 256 }, (_, i) => 255 - i); // every byte, NUL and UTF-8's errors too
   await writeFile(page, "notes.bin", bytes);
   await fewFrames(page);
-  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files", "notes.bin"]);
+  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files", "notes.bin", "replay-best.rep", "replay-last.rep"]);
   const listed = await page.evaluate(() => localStorage.getItem("korvandel/files"));
-  assert.deepEqual(JSON.parse(listed), ["hs.txt", "notes.bin"], "the list of kept files");
+  assert.deepEqual(JSON.parse(listed), ["hs.txt", "notes.bin", "replay-best.rep", "replay-last.rep"], "the list of kept files");
   await page.reload();
   await waitForFirstPicture(page);
   assert.deepEqual(await page.evaluate(() => Array.from(FS.readFile("notes.bin"))), bytes, "the file after a reload");
 
   await page.evaluate(() => FS.unlink("notes.bin"));
   await fewFrames(page);
-  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files"], "a file the game removes leaves storage");
+  assert.deepEqual(await keys(page), ["hs.txt", "korvandel/files", "replay-best.rep", "replay-last.rep"], "a file the game removes leaves storage");
 });
 
 test("a file past the size the page keeps is not kept, with a warning", async () => {
