@@ -17,7 +17,6 @@ if(EMSCRIPTEN OR WIN32)
     return()
 endif()
 
-set(KORVANDEL_APP_ID org.korvandel.vivazod)
 set(KORVANDEL_PACKAGE_NAME korvandel-vivazod)
 set(KORVANDEL_LICENSE MIT)
 set(KORVANDEL_RELEASE_DATE 2026-12-22)

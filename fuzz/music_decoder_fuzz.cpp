@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     EnterFuzzFolder();
     WriteFuzzFile(MUSIC_FILE, data, size);
     MusicDecoder decoder;
-    const char *why = nullptr;
-    if (OpenMusicDecoder(&decoder, MUSIC_FILE, &why))
+    MusicRefusal refusal = {};
+    if (OpenMusicDecoder(&decoder, MUSIC_FILE, &refusal))
     {
         for (int i = 0; i < 3; i++)
         {

@@ -22,7 +22,8 @@ export TMPDIR="$scratch"
 
 # name:seeds of each target
 targets=("high_score:$here/corpus/high_score" "replay:$here/corpus/replay" "mp3_gapless:$build/fuzz/seeds/music"
-    "music_decoder:$build/fuzz/seeds/music" "board_request:$here/corpus/board_request")
+    "music_decoder:$build/fuzz/seeds/music" "board_request:$here/corpus/board_request"
+    "board_answer:$here/corpus/board_answer")
 names=()
 pids=()
 for target in "${targets[@]}"; do

@@ -7,6 +7,9 @@
 #     keeps it as the game left it.
 #   scripts/package-check.sh [bookworm|trixie]   the release the package is built on and installed into
 #                                                (default bookworm, Debian 12; trixie is Debian 13)
+#   scripts/package-check.sh bookworm arm64      the arm64 package, cross-built here (scripts/package.sh
+#                                                arm64), installed into an arm64 root and played there
+#                                                under qemu-user (scripts/lib/with-arm64-binfmt.sh)
 # The package is built on this machine, for this machine's release; for another release, run this inside
 # a root of that release (as CI does). Needs root (debootstrap, chroot, mounts).
 set -euo pipefail
@@ -14,6 +17,15 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh package-check
 export FRESH_ROOT_SUITE="${1:-bookworm}"
+export FRESH_ROOT_ARCH="${2:-}"
+if [ -n "$FRESH_ROOT_ARCH" ]; then
+    [ "$FRESH_ROOT_ARCH" = arm64 ] || { echo "usage: $0 [bookworm|trixie] [arm64]" >&2 && exit 2; }
+    # Everything from here on runs where the kernel starts arm64 programs, after what is installed first.
+    if [ -z "${KORVANDEL_ARM64_BINFMT:-}" ]; then
+        scripts/setup.sh arm64
+        KORVANDEL_ARM64_BINFMT=1 exec scripts/lib/with-arm64-binfmt.sh "$0" "$@"
+    fi
+fi
 # shellcheck source=scripts/lib/fresh-root.sh
 source scripts/lib/fresh-root.sh
 # shellcheck source=scripts/lib/xvfb-window.sh
@@ -23,7 +35,7 @@ PLAYER_COLOUR="#0052AC"
 TEXT_COLOUR="#505050"
 PLAYER_USER=player
 
-work="$PWD/build-package/check-$FRESH_ROOT_SUITE"
+work="$PWD/build-package${FRESH_ROOT_ARCH:+-$FRESH_ROOT_ARCH}/check-$FRESH_ROOT_SUITE"
 root="$work/root-$FRESH_ROOT_SUITE"
 game_pid=""
 
@@ -51,8 +63,10 @@ fresh_root_cleanup "$builder" # what an interrupted run may have left
 # that release, from the current commit, as root.
 host_suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
 if [ "$FRESH_ROOT_SUITE" = "$host_suite" ]; then
-    package="$(scripts/package.sh)"
+    package="$(scripts/package.sh ${FRESH_ROOT_ARCH:+"$FRESH_ROOT_ARCH"})"
     lintian_report="$(lintian "$package" 2>&1 | grep -v 'running with root privileges' || true)"
+elif [ -n "$FRESH_ROOT_ARCH" ]; then
+    fail "the $FRESH_ROOT_ARCH package is built on this machine's own release, $host_suite"
 else
     trap 'fresh_root_cleanup "$builder"' EXIT
     echo "Building the package in a fresh $FRESH_ROOT_SUITE root"
@@ -71,7 +85,9 @@ else
     trap - EXIT
 fi
 echo "Package: $package, $(stat -c %s "$package") bytes"
-echo "Depends: $(dpkg-deb -f "$package" Depends)"
+echo "Architecture: $(dpkg-deb -f "$package" Architecture), Depends: $(dpkg-deb -f "$package" Depends)"
+[ "$(dpkg-deb -f "$package" Architecture)" = "${FRESH_ROOT_ARCH:-$(dpkg --print-architecture)}" ] ||
+    fail "the package is not for ${FRESH_ROOT_ARCH:-this machine}"
 echo "lintian: ${lintian_report:-no tags}"
 if grep -q '^E:' <<<"$lintian_report"; then
     fail "lintian reports errors"

@@ -2,14 +2,16 @@
 # Installs the Debian or Ubuntu packages the game needs to build and run ("play"), to build it for the
 # browser ("web"), or also those its tests need ("test": with a browser to test the web build in), or
 # those that build its Debian package ("package") or check that package on a fresh system
-# ("package-check"), or those that cross-build it for Windows and test it under wine ("windows"). Only what
-# is missing is installed; sudo is used when not running as root.
+# ("package-check"), or those that cross-build it for Windows and test it under wine ("windows"), or for
+# arm64 under qemu ("arm64"). Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
 # The game, and the world board's server (board/): its HTTP library, its two databases' clients, ICU for
 # players' names.
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev
     libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev)
+# The game's board client (src/board_client/): the same HTTP library, with OpenSSL for https:// boards.
+build_packages+=(libssl-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports
@@ -36,6 +38,13 @@ package_check_packages=(lintian debootstrap)
 windows_packages=(cmake make pkg-config python3 mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64 wine wine64 dpkg-dev icoutils libgtest-dev xvfb xdotool imagemagick x11-utils
     libgl1-mesa-dri lame unzip)
+# The arm64 build (scripts/arm64.sh, scripts/package.sh arm64): Debian's cross compilers, the layer's and
+# the tests' libraries for arm64 beside this machine's own (multiarch), qemu-user to run the tests, and what
+# the tests and the package need on this machine.
+arm64_packages=(cmake make pkg-config crossbuild-essential-arm64 qemu-user-static libsdl2-dev:arm64
+    libmpg123-dev:arm64 libpng-dev:arm64 libgif-dev:arm64 libgtest-dev:arm64 python3 xvfb xdotool imagemagick
+    x11-utils openbox lame desktop-file-utils appstream libglib2.0-bin dbus-daemon dbus-bin sway grim wtype
+    dpkg-dev file lintian debootstrap)
 
 # The web build; its browser tests add Chromium and Node.js with npm, which count as there when their
 # commands are, whichever package brought them.
@@ -59,8 +68,12 @@ package-check)
     purpose="to build the game's Debian package and check it on fresh systems"
     ;;
 windows) packages=("${windows_packages[@]}") purpose="to build the game for Windows and test it under wine" ;;
+arm64)
+    packages=("${arm64_packages[@]}") purpose="to build the game for arm64 and test it under qemu"
+    architecture=arm64 # the :arm64 packages need dpkg to know that architecture
+    ;;
 *)
-    echo "usage: $0 [play|web|test|package|package-check|windows]" >&2
+    echo "usage: $0 [play|web|test|package|package-check|windows|arm64]" >&2
     exit 2
     ;;
 esac
@@ -76,6 +89,7 @@ done
 tell_the_administrator() {
     echo "These packages are missing, $purpose: ${missing[*]}" >&2
     echo "$1 An administrator installs them by running, as root:" >&2
+    [ -z "${architecture:-}" ] || echo "    dpkg --add-architecture $architecture" >&2
     echo "    apt-get update" >&2
     echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
     echo "Then run this again." >&2
@@ -107,6 +121,11 @@ if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null ||
         tell_the_administrator "sudo is not installed, so they cannot be installed from here (or install sudo)."
     as_root=(sudo -n)
+fi
+if [ -n "${architecture:-}" ] && ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    echo "Adding the $architecture architecture to dpkg, for its libraries: dpkg --add-architecture $architecture"
+    "${as_root[@]:+sudo}" dpkg --add-architecture "$architecture" ||
+        install_failed "dpkg could not add the $architecture architecture"
 fi
 echo "Installing ${#missing[@]} packages, $purpose: ${missing[*]}"
 status=0

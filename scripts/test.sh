@@ -9,6 +9,7 @@
 #   link-time       the same optimised at link time, the whole program at once (build-ipo)
 #   fuzzing         each libFuzzer target for a minute (build-fuzz)
 #   raylib          the game's end-to-end tests on the real raylib 4.5 built from its release (build-raylib)
+#   arm64           the arm64 build's tests and end-to-end tests under qemu-user (build-arm64)
 #   the page        the web build in headless Chromium
 #   benchmarks      a short smoke run of the benchmarks of both builds
 #   the board       a short run of the world board's benchmarks, over SQLite and PostgreSQL
@@ -186,6 +187,14 @@ raylib_stage() {
     fi
 }
 
+# The arm64 build and its tests under qemu-user (scripts/arm64.sh; CI checks its package after this script).
+arm64_stage() {
+    local status=0
+    scripts/arm64.sh build || status=$?
+    [ "$status" -ne 3 ] || skip_stage "$(cat "$logs/arm64-skipped.txt")"
+    return "$status"
+}
+
 # The web build in headless Chromium, with a smoke run of its figures.
 page_stage() {
     scripts/web.sh build
@@ -215,6 +224,7 @@ stage "the sanitizer build's tests" sanitizers_stage
 stage "the link-time optimised build's tests" link_time_stage
 stage "fuzzing" fuzz_stage
 stage "the end-to-end tests on the real raylib" raylib_stage
+stage "the arm64 build's tests under qemu" arm64_stage
 stage "the web build's tests" page_stage
 stage "the benchmarks' smoke run" benchmarks_stage
 stage "the world board's benchmarks" board_benchmarks_stage

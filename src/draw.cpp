@@ -1,6 +1,7 @@
 // draw.cpp: the picture is only filled circles and text, drawn back to front each frame.
 
 #include "draw.h"
+#include "gameplay.h"
 
 #include <stdio.h>
 
@@ -46,7 +47,7 @@ void DrawFrame(const GameState *state)
                state->player.radius, DARKBLUE);
 
     char scoreText[16];
-    snprintf(scoreText, sizeof scoreText, "%d", static_cast<int>(state->score));
+    snprintf(scoreText, sizeof scoreText, "%d", static_cast<int>(WholeScore(state->score)));
     DrawText(scoreText, TEXT_MARGIN, TEXT_MARGIN, TEXT_SIZE, DARKGRAY);
 
     if (state->playState == Waiting)

@@ -27,7 +27,7 @@ static constexpr int32_t START_SPAWN_INTERVAL = 100; // frames between spawns at
 static constexpr double START_HAZARD_SPEED = 0.8;    // pixels per frame at the start of a game
 static constexpr float PLAYER_RADIUS = 20.0f;
 
-// Stored as these integers; Waiting is both the title screen and the screen after a game.
+// The game numbers its two states 1 and 2; Waiting is both the title screen and the screen after a game.
 enum PlayState : int32_t
 {
     Playing = 1,

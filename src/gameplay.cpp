@@ -93,8 +93,7 @@ void StartGame(GameState *state)
     state->frameCount = 0;
 }
 
-// The score's whole part, saturated to the 32-bit range so that no score converts out of range.
-static int32_t WholeScore(float score)
+int32_t WholeScore(float score)
 {
     double whole = trunc(static_cast<double>(score));
     if (whole >= static_cast<double>(INT32_MAX))

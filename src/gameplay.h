@@ -25,6 +25,10 @@ void StartGame(GameState *state);
 // Ends the game: clears the ring, returns to Waiting and keeps the better whole score. Writes no file.
 void EndGame(GameState *state);
 
+// The score's whole part, saturated to the 32-bit range so that no score converts out of range: what the
+// high score keeps and the screen shows.
+int32_t WholeScore(float score);
+
 // Frees every slot of the hazard ring.
 void ClearHazards(GameState *state);
 

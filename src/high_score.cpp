@@ -129,7 +129,7 @@ static void FeedByte(NumberReader *reader, unsigned char c)
 }
 
 // The number the bytes held, saturated to 32 bits.
-static FileNumber NumberRead(const NumberReader *reader)
+static FileNumber NumberHeld(const NumberReader *reader)
 {
     if (!reader->anyDigit)
     {
@@ -148,7 +148,7 @@ static FileNumber NumberRead(const NumberReader *reader)
 }
 
 // Reads the open file's number by the reading rule, in large blocks, stopping where the number ends.
-static FileNumber ReadNumber(ScoreFile file)
+static FileNumber ReadFileNumber(ScoreFile file)
 {
     NumberReader reader = {STAGE_MARK, 0, false, false, false, 0};
     while (reader.stage != STAGE_DONE)
@@ -168,7 +168,7 @@ static FileNumber ReadNumber(ScoreFile file)
             FeedByte(&reader, readBlock[i]);
         }
     }
-    return NumberRead(&reader);
+    return NumberHeld(&reader);
 }
 
 // What a file that could not be opened for reading means: nothing there, or nothing that can hold a
@@ -200,7 +200,7 @@ void LoadHighScore(GameState *state)
 {
     ScoreFile file = {-1};
     OsFileResult opened = OpenScoreFile(HIGH_SCORE_FILE, false, &file);
-    FileNumber found = opened.outcome == OS_FILE_DONE ? ReadNumber(file) : OpenFailure(opened);
+    FileNumber found = opened.outcome == OS_FILE_DONE ? ReadFileNumber(file) : OpenFailure(opened);
     CloseScoreFile(file);
     state->keepHighScoreFile = found.outcome == READ_FAILED;
     if (found.outcome == READ_NUMBER)
@@ -252,7 +252,8 @@ static LockedRead LockAndRead(int waitMilliseconds)
         result.locked = locked.outcome == OS_FILE_DONE;
         if (!result.locked || ScoreFileIsAt(file, HIGH_SCORE_FILE))
         {
-            result.found = ReadNumber(file); // without a lock where there is none to be had, but never blind
+            result.found =
+                ReadFileNumber(file); // without a lock where there is none to be had, but never blind
             result.file = file;
             return result;
         }

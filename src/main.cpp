@@ -6,8 +6,11 @@
 // click is looked at after the hit test (so a click in the frame a game ends starts the next one at once).
 //
 // Every game is seeded at the click that starts it and recorded as it is played, so that once it ends it
-// is kept as a replay (replay.h). With no arguments the program plays; its other modes use a replay file.
+// is kept as a replay (replay.h). When the player names a world board, the board client beside the game
+// (board_client.h) fetches each game's seed as a ticket, hears of its start and sends its replay, all in the
+// background. With no arguments the program plays; its other modes use a replay file.
 
+#include "board_client.h"
 #include "draw.h"
 #include "game_seed.h"
 #include "game_state.h"
@@ -19,6 +22,9 @@
 
 #include <stdio.h>
 #include <string.h>
+
+static_assert(BOARD_TICKET_MAX == REPLAY_TICKET_MAX && BOARD_REPLAY_MAX_BYTES == REPLAY_MAX_BYTES,
+              "a board's tickets and replays are the replay's own");
 
 static constexpr int TARGET_FPS = 240; // every speed and interval in the game is per frame
 static const char WINDOW_TITLE[] = "Korvandel vIvazod";
@@ -54,6 +60,10 @@ static bool UpdateRecordedGame(GameState *state, Play *play, PlayerInput input)
         if (FinishReplay(&recorder, state->frameCount, state->score))
         {
             KeepReplay(&play->store, recorder.bytes, recorder.size, replayScratch);
+            if (recorder.ticket[0] != '\0')
+            {
+                SendBoardGame(recorder.bytes, recorder.size); // a game played on a board's ticket
+            }
         }
         if (state->playState == Waiting && input.leftPressed)
         {
@@ -73,8 +83,17 @@ static void UpdateFrame(GameState *state, Play *play, Music music)
     // A game that started in this frame (frameCount still 0) is seeded before its first spawn can draw.
     if (state->playState == Playing && state->frameCount == 0 && (ended || !wasPlaying))
     {
+        BoardTicket board;
+        if (TakeBoardTicket(&board))
+        {
+            GiveNextGameSeed(&play->seeds, board.seed, board.ticket);
+        }
         char ticket[REPLAY_TICKET_MAX + 1];
         uint32_t seed = SeedNewGame(&play->seeds, ticket);
+        if (ticket[0] != '\0')
+        {
+            NoteBoardGameStart(ticket); // the board counts real time from now
+        }
         BeginReplay(&recorder, seed, BuildReplayGenerator(), state->nextSlot, ticket);
     }
     // A save never waits: while another program holds hs.txt it is tried again in the next frame.
@@ -98,6 +117,7 @@ static int PlayGame(void)
     Play play = {};
     recorder.recording = false; // nothing carries over from an earlier run in the same process (the tests)
     LoadHighScore(&state);
+    StartBoardClient(); // only when the player named a board
     state.player.position = GetMousePosition();
     ClearHazards(&state); // empty from the record's creation already; start-up's last step says so
 
@@ -111,6 +131,7 @@ static int PlayGame(void)
     CloseAudioDevice();
     CloseWindow();
     FinishHighScoreSave(&state); // a finished game's save still held up by another program
+    StopBoardClient();           // the last game's replay, still on its way, gets a few seconds
     return 0;
 }
 

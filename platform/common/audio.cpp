@@ -14,7 +14,6 @@
 struct rAudioBuffer
 {
     BackendMusic *music; // Music.ctxData points at this
-    bool playing;
 };
 
 namespace
@@ -25,20 +24,53 @@ constexpr int MP3_CONTEXT = 1; // Music.ctxType of an MP3 stream
 struct Audio
 {
     bool open;
-    rAudioBuffer *current; // the music started last, if it has not been stopped
+    rAudioBuffer *current; // the one music that sounds: started last, not stopped, not played to its end
     bool musicOffSaid;     // "the music is off" was logged since the last device call
 };
 
 Audio audio = {};
 
-// Forgets the music that sounds (the backend stops it itself).
+// Stops the music that sounds, if any.
 void ForgetCurrent(void)
 {
     if (audio.current != nullptr)
     {
-        audio.current->playing = false;
+        audio.current = nullptr;
+        SilenceMusic();
+    }
+}
+
+// Feeds the music that sounds; one that has played to its end no longer does, though what it queued last
+// still sounds out.
+void FeedCurrent(rAudioBuffer *current, bool looping)
+{
+    if (!FeedMusic(current->music, looping))
+    {
         audio.current = nullptr;
     }
+}
+
+// What was wrong with a music file, as it follows "The file " in the log; NULL when nothing is known.
+const char *MusicProblemText(MusicRefusal refusal)
+{
+    switch (refusal.problem)
+    {
+    case MUSIC_FILE_REFUSED:
+        return refusal.fileWhy;
+    case MUSIC_NO_NAME:
+        return "has no name";
+    case MUSIC_NO_MEMORY:
+        return "could not be opened: out of memory";
+    case MUSIC_NOT_READ:
+        return "could not be read";
+    case MUSIC_DECODER_FAILED:
+        return "could not be decoded: the MP3 decoder did not start";
+    case MUSIC_NO_AUDIO_AT_START:
+        return "holds no MP3 audio at its start";
+    case MUSIC_PROBLEM_UNKNOWN:
+        break;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -92,17 +124,22 @@ Music LoadMusicStream(const char *fileName)
         return music;
     }
     unsigned int frameCount = 0;
-    const char *why = nullptr;
+    MusicRefusal refusal = {MUSIC_PROBLEM_UNKNOWN, nullptr};
     rAudioBuffer *buffer = (rAudioBuffer *)calloc(1, sizeof(rAudioBuffer));
     if (buffer != nullptr && fileName != nullptr)
     {
-        buffer->music = OpenMusic(fileName, &frameCount, &why);
+        buffer->music = OpenMusic(fileName, &frameCount, &refusal);
     }
     if (buffer == nullptr || buffer->music == nullptr)
     {
+        if (buffer == nullptr)
+        {
+            refusal.problem = MUSIC_NO_MEMORY;
+        }
         free(buffer);
         // raylib's own line, which players and scripts know, then what was wrong with the file.
         const char *name = fileName != nullptr ? fileName : "";
+        const char *why = MusicProblemText(refusal);
         TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened", name);
         if (why != nullptr)
         {
@@ -131,21 +168,20 @@ void PlayMusicStream(Music music)
         return;
     }
     ForgetCurrent();
-    buffer->playing = true;
     audio.current = buffer;
     StartMusic(buffer->music, music.looping);
-    buffer->playing = FeedMusic(buffer->music, music.looping); // sound starts now, not a frame later
+    FeedCurrent(buffer, music.looping); // sound starts now, not a frame later
 }
 
 // Keeps the output fed for the music playing.
 void UpdateMusicStream(Music music)
 {
     rAudioBuffer *buffer = music.stream.buffer;
-    if (buffer == nullptr || !audio.open || buffer != audio.current || !buffer->playing)
+    if (buffer == nullptr || !audio.open || buffer != audio.current)
     {
         return;
     }
-    buffer->playing = FeedMusic(buffer->music, music.looping);
+    FeedCurrent(buffer, music.looping);
 }
 
 // Stops the music if it plays and frees its decoder.

@@ -77,21 +77,44 @@ bool OpenAudioOutput(const char **name);
 // Stops all sound and closes the output.
 void CloseAudioOutput(void);
 
-// Opens the file for streaming and sets `frameCount` to the frames of one pass at the output's rate (0 if
-// unknown); NULL when the file is missing, empty, not a regular file or yields no audio, and then `why`
-// (left alone where the backend cannot tell) says what the file is instead, as it follows "The file " in a
-// sentence ("is a folder"). Music.ctxData points at the record, so a backend may put there what its tests
-// read.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why);
+// Why a music file gave no music. common/audio.cpp words each in the log, after raylib's own line.
+enum MusicProblem
+{
+    MUSIC_PROBLEM_UNKNOWN,  // the backend cannot tell: nothing more is said
+    MUSIC_FILE_REFUSED,     // the file itself: MusicRefusal.fileWhy says what it is instead
+    MUSIC_NO_NAME,          // no file name was given
+    MUSIC_NO_MEMORY,        // the music's record could not be had
+    MUSIC_NOT_READ,         // the file could not be read
+    MUSIC_DECODER_FAILED,   // the MP3 decoder did not start
+    MUSIC_NO_AUDIO_AT_START // the file's start holds no MP3 audio
+};
 
-// Stops the music if it sounds and releases it.
+struct MusicRefusal
+{
+    MusicProblem problem;
+    // For MUSIC_FILE_REFUSED: what the file is, as it follows "The file " ("is a folder").
+    const char *fileWhy;
+};
+
+// Opens the file for streaming and sets `frameCount` to the frames of one pass at the output's rate (0 if
+// unknown); NULL when the file is missing, empty, not a regular file or yields no audio, and then `refusal`
+// says why.
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, MusicRefusal *refusal);
+
+// Releases the music; common/audio.cpp silences it first if it is the one that sounds.
 void CloseMusic(BackendMusic *music);
 
-// Starts the music from its beginning, stopping any other that sounds; `looping` as in Music.
+// Starts the music from its beginning in place of any other that sounds; `looping` as in Music.
+// common/audio.cpp alone keeps which music sounds: a backend keeps no record of it.
 void StartMusic(BackendMusic *music, bool looping);
 
-// Keeps the output fed for the music started last (about 100 ms queued) and hands it a change of
-// `looping`; false once a music that does not loop has played to its end, or nothing decodes.
+// Stops the music that sounds (another is to start, it is to be released, or the output to close): what it
+// queued is dropped and the output goes quiet.
+void SilenceMusic(void);
+
+// Keeps the output fed for the music started last (about 100 ms queued), the only one it is called for,
+// and hands it a change of `looping`; false once a music that does not loop has played to its end, or
+// nothing decodes, after which it is not called again until the music is started anew.
 bool FeedMusic(BackendMusic *music, bool looping);
 
 #endif // KORVANDEL_BACKEND_H

@@ -7,10 +7,11 @@
 // then (a page, when the browser paints) runs every frame due by then between two presents; those frames
 // all see the same input, and a press in the first of them only.
 
-#include "core.h"
 #include "backend.h"
+#include "core.h"
 #include "picture.h"
 #include "random.h"
+#include "test_seam.h"
 
 #include "raylib.h"
 
@@ -27,8 +28,7 @@ struct Core
     Vector2 mouse;               // published at the end of the previous frame
     bool pressed[MOUSE_BUTTONS]; // published for the frame after the gather only
     FrameSchedule schedule;
-    int framesLeft;         // frames still to run before the next present
-    void (*waitHook)(void); // survives the window: set by tests only
+    int framesLeft; // frames still to run before the next present
 };
 
 Core core = {};
@@ -38,10 +38,8 @@ Core core = {};
 void ResetWindowState(void)
 {
     const int fps = core.schedule.fps;
-    void (*waitHook)(void) = core.waitHook;
     core = Core{};
     core.schedule.fps = fps; // the schedule itself starts afresh with the window's first frame
-    core.waitHook = waitHook;
 }
 
 // Takes what the backend has gathered and publishes the input the next frame sees.
@@ -172,17 +170,13 @@ void SetTargetFPS(int fps)
     core.schedule.started = false;
 }
 
-// The frame schedule EndDrawing follows (see core.h).
-FrameSchedule GetFrameSchedule(void)
+#ifdef KORVANDEL_TEST_SEAM
+// The schedule as it stands, for the tests' build (test_seam.h).
+FrameSchedule SeamFrameSchedule(void)
 {
     return core.schedule;
 }
-
-// The hook EndDrawing calls as its wait begins (see core.h).
-void SetFrameWaitHook(void (*hook)(void))
-{
-    core.waitHook = hook;
-}
+#endif
 
 // Starts a frame; the picture keeps the previous frame until drawn over.
 void BeginDrawing(void) {}
@@ -208,10 +202,7 @@ void EndDrawing(void)
         return;
     }
     PresentFrame();
-    if (core.waitHook != nullptr)
-    {
-        core.waitHook();
-    }
+    AtFrameWaitBegins();
     core.framesLeft = WaitForFrames(&core.schedule);
     // Gathering after the wait hands the next frame everything up to the moment it begins, not input that
     // is already a frame old.

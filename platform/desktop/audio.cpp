@@ -4,20 +4,12 @@
 // device never waits on the decoder, and a late frame (up to ~100 ms) does not starve it. The mixing thread
 // of SDL only ever touches that queue.
 
-#include "audio.h"
 #include "backend.h"
 #include "desktop.h"
 #include "music_decoder.h"
 
 #include <SDL.h>
 #include <cstdlib>
-
-// One loaded music. The decoder comes first: Music.ctxData points at the record, and tests read it there.
-struct BackendMusic
-{
-    MusicDecoder decoder;
-    bool playing;
-};
 
 namespace
 {
@@ -28,58 +20,16 @@ static_assert(MUSIC_SAMPLE_RATE == OUTPUT_SAMPLE_RATE && MUSIC_CHANNELS == OUTPU
 constexpr int QUEUE_TARGET_FRAMES = MUSIC_SAMPLE_RATE / 10; // ~100 ms kept queued
 constexpr int BYTES_PER_FRAME = MUSIC_CHANNELS * 2;
 
-// Stops whatever plays and empties the device queue.
-void StopCurrent(void)
+// Empties the device queue: what was queued never sounds.
+void ClearQueue(void)
 {
-    if (desktop.audio.current != nullptr)
-    {
-        desktop.audio.current->playing = false;
-        desktop.audio.current = nullptr;
-    }
     if (desktop.audio.device != 0)
     {
         SDL_ClearQueuedAudio(desktop.audio.device);
     }
 }
 
-// Quits SDL once neither the window nor the audio uses it.
-void QuitSdlIfUnused(void)
-{
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-    {
-        SDL_Quit();
-    }
-}
-
 } // namespace
-
-// The device queue's length in frames.
-int QueuedAudioFrames(void)
-{
-    if (desktop.audio.device == 0)
-    {
-        return 0;
-    }
-    return (int)(SDL_GetQueuedAudioSize(desktop.audio.device) / BYTES_PER_FRAME);
-}
-
-// Locks or unlocks the device: SDL's mixing thread takes queued audio only with the lock, and the lock
-// nests, so the layer's own calls still work on the holding thread.
-void HoldAudioMixing(bool hold)
-{
-    if (desktop.audio.device == 0)
-    {
-        return;
-    }
-    if (hold)
-    {
-        SDL_LockAudioDevice(desktop.audio.device);
-    }
-    else
-    {
-        SDL_UnlockAudioDevice(desktop.audio.device);
-    }
-}
 
 // Opens the default output at 44100 Hz, 16-bit stereo; SDL converts if the hardware wants otherwise.
 bool OpenAudioOutput(const char **name)
@@ -110,7 +60,7 @@ bool OpenAudioOutput(const char **name)
 // Stops all music and closes the output.
 void CloseAudioOutput(void)
 {
-    StopCurrent();
+    ClearQueue();
     SDL_CloseAudioDevice(desktop.audio.device);
     desktop.audio.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -118,15 +68,15 @@ void CloseAudioOutput(void)
 }
 
 // Opens the decoder over the file.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, MusicRefusal *refusal)
 {
     BackendMusic *music = (BackendMusic *)calloc(1, sizeof(BackendMusic));
     if (music == nullptr)
     {
-        *why = "could not be opened: out of memory";
+        refusal->problem = MUSIC_NO_MEMORY;
         return nullptr;
     }
-    if (!OpenMusicDecoder(&music->decoder, fileName, why))
+    if (!OpenMusicDecoder(&music->decoder, fileName, refusal))
     {
         free(music);
         return nullptr;
@@ -135,47 +85,46 @@ BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const ch
     return music;
 }
 
-// Stops the music if it owns the queue and frees its decoder.
+// Frees the music's decoder.
 void CloseMusic(BackendMusic *music)
 {
-    if (music == desktop.audio.current)
-    {
-        StopCurrent();
-    }
     CloseMusicDecoder(&music->decoder);
     free(music);
 }
 
-// Rewinds the music and gives it the queue.
+// Drops what the music before had queued, and rewinds this one.
 void StartMusic(BackendMusic *music, bool)
 {
-    StopCurrent();
+    ClearQueue();
     RewindMusicDecoder(&music->decoder);
-    music->playing = true;
-    desktop.audio.current = music;
+}
+
+// Drops what is queued.
+void SilenceMusic(void)
+{
+    ClearQueue();
 }
 
 // Decodes into the device queue until about QUEUE_TARGET_FRAMES are waiting there.
 bool FeedMusic(BackendMusic *music, bool looping)
 {
-    while (music->playing && music == desktop.audio.current)
+    for (;;)
     {
         const int queued = (int)(SDL_GetQueuedAudioSize(desktop.audio.device) / BYTES_PER_FRAME);
         if (queued >= QUEUE_TARGET_FRAMES)
         {
-            break;
+            return true;
         }
         const int wanted = SDL_min(QUEUE_TARGET_FRAMES - queued, AUDIO_CHUNK_FRAMES);
         const int got = ReadMusicFrames(&music->decoder, desktop.audio.chunk, wanted, looping);
         if (got > 0 &&
             SDL_QueueAudio(desktop.audio.device, desktop.audio.chunk, (Uint32)(got * BYTES_PER_FRAME)) != 0)
         {
-            break;
+            return true; // the queue refused it: tried again at the next update
         }
         if (got < wanted)
         {
-            music->playing = false; // the end of a pass that does not loop, or nothing decodes
+            return false; // the end of a pass that does not loop, or nothing decodes
         }
     }
-    return music->playing;
 }

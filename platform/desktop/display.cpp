@@ -1,6 +1,7 @@
 // display.cpp: what a player is told when no display can be reached, the same on every system.
 
 #include "display.h"
+#include "desktop.h"
 
 #include "raylib.h"
 
@@ -8,11 +9,6 @@
 
 namespace
 {
-
-constexpr size_t WARNING_SIZE = 512;
-
-// What WarnNoDisplay said last, for the message that ShowNoWindow shows.
-char noDisplayWarning[WARNING_SIZE];
 
 // Whether SDL has a video driver of this name (as SDL compares them: case aside).
 bool HasVideoDriver(const char *name, size_t length)
@@ -76,30 +72,50 @@ void WarnNoDisplay(void)
     const char *asked = SDL_getenv("SDL_VIDEODRIVER");
     if (AsksForMissingDriver(asked))
     {
-        DescribeMissingDriver(asked, noDisplayWarning, sizeof noDisplayWarning);
+        DescribeMissingDriver(asked, desktop.display.noDisplayWarning,
+                              sizeof desktop.display.noDisplayWarning);
     }
     else
     {
-        DescribeUnreachableDisplay(noDisplayWarning, sizeof noDisplayWarning);
+        DescribeUnreachableDisplay(desktop.display.noDisplayWarning, sizeof desktop.display.noDisplayWarning);
     }
-    TraceLog(LOG_WARNING, "%s", noDisplayWarning);
+    TraceLog(LOG_WARNING, "%s", desktop.display.noDisplayWarning);
 }
 
-void ShowNoWindow(const char *title, const char *why)
+void DescribeNoWindow(const char *title, WindowFailure failure, char *text, size_t size)
 {
-    char sdl[WARNING_SIZE];
-    if (why == nullptr)
+    const char *what = "";
+    const char *help = "";
+    switch (failure)
     {
-        const char *error = SDL_GetError();
-        SDL_snprintf(sdl, sizeof sdl, error[0] != '\0' ? "SDL: %s" : "%s", error);
-        why = sdl;
+    case WINDOW_NO_DISPLAY:
+        what = "no display could be reached";
+        // What WarnNoDisplay said for this system, without the log's "DISPLAY: " in front.
+        help = SDL_strchr(desktop.display.noDisplayWarning, ':') != nullptr
+                   ? SDL_strchr(desktop.display.noDisplayWarning, ':') + 2
+                   : "Start the game from a desktop session";
+        break;
+    case WINDOW_REFUSED:
+        what = "the system did not make it";
+        help = "Close a few other programs, or restart the computer, then start the game again. If it still "
+               "fails, updating the graphics driver may help";
+        break;
+    case WINDOW_NO_PICTURE:
+        what = "its picture cannot be shown in the window the system made";
+        help = "Updating the graphics driver, or choosing another colour depth or display for the desktop, "
+               "may help; then start the game again";
+        break;
     }
-    char text[3 * WARNING_SIZE];
-    // The fatal line InitWindow writes once the window is given up, then what was tried.
-    SDL_snprintf(text, sizeof text,
-                 "Failed to initialize Graphic Device\n\n%s\n%s\n\nStarted from a Command Prompt with its "
-                 "output sent to a file (the program's name, then > log.txt), the game writes everything it "
-                 "did into that file.",
-                 why, noDisplayWarning);
+    SDL_snprintf(
+        text, size,
+        "%s could not open its window: %s.\n\n%s.\n\nTo see everything the game did, start it from a "
+        "Command Prompt with its output sent to a file (the program's name, then > log.txt).",
+        title, what, help);
+}
+
+void ShowNoWindow(const char *title, WindowFailure failure)
+{
+    char text[2 * DISPLAY_WARNING_SIZE];
+    DescribeNoWindow(title, failure, text, sizeof text);
     ShowFailure(title, text);
 }

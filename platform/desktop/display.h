@@ -14,9 +14,21 @@
 // follows it.
 void WarnNoDisplay(void);
 
-// Tells the player who sees no log that the window could not be opened: the fatal line that follows, SDL's
-// reason `why` (or SDL's last error when nullptr) and what WarnNoDisplay said, shown by ShowFailure.
-void ShowNoWindow(const char *title, const char *why);
+// What was missing when the window was to open.
+enum WindowFailure
+{
+    WINDOW_NO_DISPLAY, // SDL's video reached no display that shows anything (WarnNoDisplay said which)
+    WINDOW_REFUSED,    // the system made no window
+    WINDOW_NO_PICTURE  // the window was made, but the picture cannot be shown in it
+};
+
+// Writes into `text`, in a player's words, that the game titled `title` could not open its window, what
+// failed and what the player can do. SDL's own wording stays in the log: on Windows it ends with whatever
+// error the system noted last, which is often another call's and points the wrong way.
+void DescribeNoWindow(const char *title, WindowFailure failure, char *text, size_t size);
+
+// Shows DescribeNoWindow's text to the player who sees no log, through ShowFailure.
+void ShowNoWindow(const char *title, WindowFailure failure);
 
 // Each system's own (posix/display.cpp or windows/display.cpp):
 

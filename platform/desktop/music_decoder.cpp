@@ -26,7 +26,6 @@ mpg123_ssize_t ReadFromFile(void *source, void *buffer, size_t bytes)
     bytes = (size_t)std::min<int64_t>((int64_t)bytes, decoder->stretchLeft);
     const size_t got = bytes > 0 ? fread(buffer, 1, bytes, decoder->file) : 0;
     decoder->stretchLeft -= (int64_t)got;
-    decoder->bytesRead += (int64_t)got;
     return got == 0 && ferror(decoder->file) ? -1 : (mpg123_ssize_t)got;
 }
 
@@ -150,14 +149,20 @@ bool TagOverstatesFrames(MusicDecoder *decoder, int64_t stretchBytes)
 } // namespace
 
 // Opens the file and proves it yields audio by decoding its start, then goes back to the start.
-bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **why)
+bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, MusicRefusal *refusal)
 {
     *decoder = MusicDecoder{};
-    *why = "has no name";
+    if (fileName == nullptr)
+    {
+        *refusal = {MUSIC_NO_NAME, nullptr};
+        return false;
+    }
     // Only regular files: a FIFO or device could block forever.
-    FILE *file = fileName != nullptr ? OpenRegularFileForReading(fileName, why) : nullptr;
+    refusal->fileWhy = nullptr;
+    FILE *file = OpenRegularFileForReading(fileName, &refusal->fileWhy);
     if (file == nullptr)
     {
+        refusal->problem = MUSIC_FILE_REFUSED;
         return false;
     }
     decoder->file = file;
@@ -170,7 +175,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **
     {
         fclose(file);
         *decoder = MusicDecoder{};
-        *why = "could not be decoded: the MP3 decoder did not start";
+        refusal->problem = MUSIC_DECODER_FAILED;
         return false;
     }
     long rate = 0;
@@ -195,7 +200,7 @@ bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **
         mpg123_delete(handle);
         fclose(file);
         *decoder = MusicDecoder{};
-        *why = "holds no MP3 audio at its start";
+        refusal->problem = MUSIC_NO_AUDIO_AT_START;
         return false;
     }
     const off_t length = mpg123_length(handle);

@@ -10,6 +10,8 @@
 #ifndef KORVANDEL_MUSIC_DECODER_H
 #define KORVANDEL_MUSIC_DECODER_H
 
+#include "backend.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -28,7 +30,6 @@ struct MusicDecoder
     mpg123_handle *handle;   // NULL when closed
     FILE *file;              // what the handle reads from, the decoder's own
     int64_t stretchLeft;     // bytes it may still read before audio must come out again
-    int64_t bytesRead;       // bytes handed to libmpg123 since opening: the work done, for tests
     unsigned int frameCount; // length of one pass the file's header declares (0 if unknown)
     int64_t passFrames;      // frames delivered so far in the current pass
     int64_t passes;          // passes completed since opening or rewinding
@@ -36,9 +37,9 @@ struct MusicDecoder
 
 // Opens an MP3 file; false (and a closed decoder) if it is missing, not a regular file, empty or yields no
 // audio within MUSIC_STRETCH_BYTES after its tag (however long the file, that is soon known). Reads only
-// the file's start: its length comes from the header LAME and most encoders write. When it fails, `why`
-// says what the file is instead, as it follows "The file " in a sentence.
-bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, const char **why);
+// the file's start: its length comes from the header LAME and most encoders write. When it fails,
+// `refusal` says why.
+bool OpenMusicDecoder(MusicDecoder *decoder, const char *fileName, MusicRefusal *refusal);
 
 // Closes the decoder; a closed decoder may be closed again.
 void CloseMusicDecoder(MusicDecoder *decoder);

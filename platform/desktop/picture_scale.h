@@ -2,10 +2,10 @@
 // pointer's place in the window taken back to the picture.
 //
 // Each window pixel shows the picture pixel nearest its centre, nothing blended: the window shows only the
-// game's own colours, the disc and the hazards keep sharp edges, and the texts' strokes (two picture pixels
-// wide at the game's font sizes) stay at least one window pixel wide at any scale down to a half. The page
-// shows the field the same way. The pointer maps back through the same rule, so the picture pixel the game
-// puts the disc on is the one shown under the pointer.
+// picture's own colours, shapes keep sharp edges, and strokes two picture pixels wide (the pixel font's at
+// twice its size) stay at least one window pixel wide at any scale down to a half. The page shows its
+// picture the same way. The pointer maps back through the same rule, so the picture pixel under the
+// pointer is the one the picture's coordinates name.
 //
 // Whether a window shows the picture scaled is window_fit.h's to say.
 

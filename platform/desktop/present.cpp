@@ -30,10 +30,10 @@ namespace
 
 constexpr int OUTSIDE_RECTS = 4; // the strips around the picture, in a window larger than its place
 
-constexpr int MARK_RADIUS = 6;  // the recording mark: a red dot in the bottom-right corner
-constexpr int MARK_INSET = 16;  // its centre's distance from the window's right and bottom edges
-constexpr Uint8 MARK_RED = 255; // pure red, brighter than the hazards' red
-constexpr Uint8 MARK_GREEN_BLUE = 32;
+constexpr int MARK_RADIUS = 6;        // the recording mark: a red dot in the bottom-right corner
+constexpr int MARK_INSET = 16;        // its centre's distance from the window's right and bottom edges
+constexpr Uint8 MARK_RED = 255;       // the mark's colour, (255, 32, 32): a bright red that stands out
+constexpr Uint8 MARK_GREEN_BLUE = 32; // against any picture, whatever colours it draws
 
 // The part of `rect` that lies inside a w x h surface (w or h 0 when none does).
 SDL_Rect ClipToSurface(SDL_Rect rect, int w, int h)

@@ -1,8 +1,8 @@
 // screenshot.cpp: F12's PNG of the picture, under the first free number, never over an existing file.
 
 #include "screenshot.h"
-#include "os/held_signals.h"
 #include "numbered_file.h"
+#include "os/held_signals.h"
 #include "picture.h"
 
 #include "raylib.h"

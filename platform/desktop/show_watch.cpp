@@ -1,6 +1,7 @@
 // show_watch.cpp: the watch over the window's showing (show_watch.h), a thread that waits on a semaphore.
 
 #include "show_watch.h"
+#include "desktop.h"
 
 #include "raylib.h"
 
@@ -12,17 +13,9 @@ namespace
 constexpr Uint32 SHOW_WARNING_MS = 3000; // a window manager shows a window in well under a second
 constexpr Uint32 SHOW_GIVE_UP_MS = 15000;
 
-struct ShowWatch
-{
-    SDL_sem *shown;
-    SDL_Thread *thread;
-};
-
-ShowWatch watch = {};
-
 int WatchShowing(void *)
 {
-    if (SDL_SemWaitTimeout(watch.shown, SHOW_WARNING_MS) == 0)
+    if (SDL_SemWaitTimeout(desktop.showWatch.shown, SHOW_WARNING_MS) == 0)
     {
         return 0;
     }
@@ -30,7 +23,7 @@ int WatchShowing(void *)
              "DISPLAY: The window manager has not shown the window after %u s: still waiting for it, up to "
              "%u s",
              (unsigned)(SHOW_WARNING_MS / 1000), (unsigned)(SHOW_GIVE_UP_MS / 1000));
-    if (SDL_SemWaitTimeout(watch.shown, SHOW_GIVE_UP_MS - SHOW_WARNING_MS) == 0)
+    if (SDL_SemWaitTimeout(desktop.showWatch.shown, SHOW_GIVE_UP_MS - SHOW_WARNING_MS) == 0)
     {
         TraceLog(LOG_INFO, "DISPLAY: The window manager has shown the window");
         return 0;
@@ -46,20 +39,21 @@ int WatchShowing(void *)
 
 void BeginShowWatch(void)
 {
-    watch.shown = SDL_CreateSemaphore(0);
-    watch.thread = watch.shown != nullptr ? SDL_CreateThread(WatchShowing, "show watch", nullptr) : nullptr;
+    desktop.showWatch.shown = SDL_CreateSemaphore(0);
+    desktop.showWatch.thread =
+        desktop.showWatch.shown != nullptr ? SDL_CreateThread(WatchShowing, "show watch", nullptr) : nullptr;
 }
 
 void EndShowWatch(void)
 {
-    if (watch.thread != nullptr)
+    if (desktop.showWatch.thread != nullptr)
     {
-        SDL_SemPost(watch.shown);
-        SDL_WaitThread(watch.thread, nullptr);
+        SDL_SemPost(desktop.showWatch.shown);
+        SDL_WaitThread(desktop.showWatch.thread, nullptr);
     }
-    if (watch.shown != nullptr)
+    if (desktop.showWatch.shown != nullptr)
     {
-        SDL_DestroySemaphore(watch.shown);
+        SDL_DestroySemaphore(desktop.showWatch.shown);
     }
-    watch = ShowWatch{};
+    desktop.showWatch = DesktopShowWatch{};
 }

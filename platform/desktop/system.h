@@ -26,16 +26,32 @@ void OpenClosedStandardDescriptors(void);
 // user logged out; SIGTERM; SIGINT) is noted for EndingSignalCaught rather than ending the process at
 // once, so the window closes as after Escape and a recording is finished. Where something already decided
 // what a signal does (nohup ignores a hang-up), that stays. The calling thread then holds the layer's
-// display lock, letting go of it only between BeginDisplayWait and EndDisplayWait, around each call that
-// may wait on the display server. Should the window still be open a moment after the request (the display
-// server stopped, say), and the thread be waiting on the display, `beforePromptExit` runs on another
-// thread, holding the lock, and the process exits with status 0: the game's own code never runs while it
-// waits on the display, so a save of its files is never cut short. BeginDisplayWait and EndDisplayWait
-// pair up; a second Begin, or an End without a Begin, does nothing.
-void CatchEndingSignals(void (*beforePromptExit)(void));
+// display lock, letting go of it only while a DisplayWait lives, around each call that may wait on the
+// display server. Should the window still be open a moment after the request (the display
+// server stopped, say), and the thread be waiting on the display, `beforeForcedExit` runs on another thread,
+// holding the lock, and the process exits with status 0: the game's own code never runs while it waits
+// on the display, so a save of its files is never cut short. BeginDisplayWait and EndDisplayWait are
+// DisplayWait's halves (and the X11 handler's, which ends the process itself); a second Begin, or an End
+// without a Begin, does nothing.
+void CatchEndingSignals(void (*beforeForcedExit)(void));
 bool EndingSignalCaught(void);
 void ReleaseEndingSignals(void);
 void BeginDisplayWait(void);
 void EndDisplayWait(void);
+
+// Lets go of the display lock for as long as it lives: one wraps each call that may wait on the display.
+struct DisplayWait
+{
+    DisplayWait()
+    {
+        BeginDisplayWait();
+    }
+    ~DisplayWait()
+    {
+        EndDisplayWait();
+    }
+    DisplayWait(const DisplayWait &) = delete;
+    DisplayWait &operator=(const DisplayWait &) = delete;
+};
 
 #endif // KORVANDEL_SYSTEM_H

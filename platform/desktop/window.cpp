@@ -4,7 +4,6 @@
 // into its pending input. F12 and Ctrl+F12 are the desktop's own: what they ask for, and everything done
 // with a picture just shown, sits together in one section below.
 
-#include "window.h"
 #include "backend.h"
 #include "desktop.h"
 #include "display.h"
@@ -24,6 +23,15 @@
 #include <SDL.h>
 
 Desktop desktop = {};
+
+// SDL_Quit only once no part of SDL is in use any more.
+void QuitSdlIfUnused(void)
+{
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    {
+        SDL_Quit();
+    }
+}
 
 namespace
 {
@@ -53,9 +61,10 @@ static void AskForCapture(bool ctrl)
 // Shows the picture, and hands it to a recording that runs.
 void PresentFrame(void)
 {
-    BeginDisplayWait();
-    PresentPicture(desktop.window.sdl);
-    EndDisplayWait();
+    {
+        const DisplayWait wait;
+        PresentPicture(desktop.window.sdl);
+    }
     RecordPresentedFrame(MonotonicNs());
 }
 
@@ -108,7 +117,7 @@ void HandleEvent(const SDL_Event &event, FrameInput *input)
     switch (event.type)
     {
     case SDL_QUIT:
-        DisplayWentAway(); // says so where it did
+        SayIfDisplayWentAway();
         input->closeRequested = true;
         break;
     case SDL_KEYDOWN:
@@ -205,17 +214,17 @@ bool ShowsOnScreen(const char *driver)
     return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
 }
 
-// Says why the window titled `title` could not be opened (unless already said: nullptr), also to a player
-// who sees no log, and lets go of SDL's video.
-bool RefuseWindow(const char *title, const char *why)
+// Says why the window titled `title` could not be opened (SDL's `why`, unless already said: nullptr), also
+// to a player who sees no log, and lets go of SDL's video.
+bool RefuseWindow(const char *title, WindowFailure failure, const char *why)
 {
     if (why != nullptr)
     {
         TraceLog(LOG_WARNING, "%s", why);
     }
-    ShowNoWindow(title, why);
+    ShowNoWindow(title, failure);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    QuitSdlIfUnused();
     return false;
 }
 
@@ -235,14 +244,14 @@ bool OpenBackendWindow(int width, int height, const char *title)
     {
         TraceLog(LOG_WARNING, "SDL: %s", SDL_GetError());
         WarnNoDisplay();
-        return RefuseWindow(title, nullptr);
+        return RefuseWindow(title, WINDOW_NO_DISPLAY, nullptr);
     }
     if (!ShowsOnScreen(SDL_GetCurrentVideoDriver()))
     {
         // SDL falls back to an invisible driver when it reaches no display; a player would get a game that
         // runs where nobody can see it.
         WarnNoDisplay();
-        return RefuseWindow(title, nullptr);
+        return RefuseWindow(title, WINDOW_NO_DISPLAY, nullptr);
     }
     PrepareWindowVisual();
     const WindowSize first = FirstWindowSize(width, height);
@@ -270,7 +279,7 @@ bool OpenBackendWindow(int width, int height, const char *title)
         {
             SDL_DestroyWindow(opened);
         }
-        return RefuseWindow(title, why);
+        return RefuseWindow(title, opened == nullptr ? WINDOW_REFUSED : WINDOW_NO_PICTURE, why);
     }
     desktop.window = DesktopWindow{};
     desktop.window.sdl = opened;
@@ -303,26 +312,18 @@ bool OpenBackendWindow(int width, int height, const char *title)
 void CloseBackendWindow(void)
 {
     StopRecording(MonotonicNs()); // a recording running at the close is finished, not cut off
-    BeginDisplayWait();
-    FreePresent();
-    SDL_DestroyWindow(desktop.window.sdl);
-    StopWatchingDisplayConnection();
-    SDL_SetEventFilter(nullptr, nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
     {
-        SDL_Quit();
+        const DisplayWait wait;
+        FreePresent();
+        SDL_DestroyWindow(desktop.window.sdl);
+        StopWatchingDisplayConnection();
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        QuitSdlIfUnused();
     }
-    EndDisplayWait();
     desktop.window = DesktopWindow{};
     ReleaseEndingSignals();
     TraceLog(LOG_INFO, "DISPLAY: Window closed");
-}
-
-// The window InitWindow opened (see desktop.window.h).
-SDL_Window *GetCoreWindow(void)
-{
-    return desktop.window.sdl;
 }
 
 // Waits for window events while minimised, waking now and then: a hang-up brings no event of its own.
@@ -331,9 +332,11 @@ void WaitWhileMinimised(FrameInput *input)
     while (!input->closeRequested && (SDL_GetWindowFlags(desktop.window.sdl) & SDL_WINDOW_MINIMIZED) != 0)
     {
         SDL_Event event;
-        BeginDisplayWait();
-        const int got = SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS);
-        EndDisplayWait();
+        int got = 0;
+        {
+            const DisplayWait wait;
+            got = SDL_WaitEventTimeout(&event, MINIMISED_WAKE_MS);
+        }
         if (got != 0)
         {
             HandleEvent(event, input);
@@ -398,9 +401,10 @@ bool PointerAtOpen(Vector2 *position)
 // flood of motion never empties the queue, and frames and Escape wait behind it.
 void GatherBackendInput(FrameInput *input)
 {
-    BeginDisplayWait();
-    SDL_PumpEvents();
-    EndDisplayWait();
+    {
+        const DisplayWait wait;
+        SDL_PumpEvents();
+    }
     SDL_Event events[EVENT_BATCH];
     int count = 0;
     while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)

@@ -7,9 +7,9 @@
 
 struct SDL_Window;
 
-// Names the windows SDL will make after the menu entry (its id, org.korvandel.vivazod, of
-// org.korvandel.vivazod.desktop, which also states it as its StartupWMClass); before SDL's video starts,
-// which reads the name. A name the player's environment already gives SDL is kept.
+// Names the windows SDL will make after the menu entry (its id, the game's KORVANDEL_APP_ID, which the
+// entry's file is named after and states as its StartupWMClass); before SDL's video starts, which reads
+// the name. A name the player's environment already gives SDL is kept.
 void NameWindowsAfterMenuEntry(void);
 
 // Gives the window the game's icon (X11's _NET_WM_ICON; SDL 2.26's Wayland driver has no icon request, and

@@ -10,6 +10,7 @@
 
 #include "backend.h"
 #include "mp3_gapless.h"
+#include "page.h"
 
 #include <emscripten.h>
 
@@ -23,14 +24,6 @@ struct BackendMusic
     int id;       // the page's handle of the decoded music
     bool looping; // as last handed to the page
 };
-
-namespace
-{
-
-bool deviceOpen = false;
-int nextMusicId = 1;
-
-} // namespace
 
 // clang-format off
 // The page's side is audio.js.
@@ -93,20 +86,20 @@ uint8_t *ReadWholeFile(const char *fileName, size_t *size)
 // Opens the page's audio context (suspended until the player's first gesture).
 bool OpenAudioOutput(const char **name)
 {
-    deviceOpen = OpenAudioContext(OUTPUT_SAMPLE_RATE) != 0;
+    page.audio.open = OpenAudioContext(OUTPUT_SAMPLE_RATE) != 0;
     *name = "WebAudio (sound starts with the first click)";
-    return deviceOpen;
+    return page.audio.open;
 }
 
 // Closes the audio context, and with it every music.
 void CloseAudioOutput(void)
 {
     CloseAudioContext();
-    deviceOpen = false;
+    page.audio.open = false;
 }
 
 // Reads the file and its gapless figures, and hands its bytes to the browser to decode.
-BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const char **why)
+BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, MusicRefusal *refusal)
 {
     size_t size = 0;
     uint8_t *data = ReadWholeFile(fileName, &size);
@@ -118,11 +111,11 @@ BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const ch
     }
     if (music == nullptr)
     {
-        *why = data == nullptr ? "could not be read" : "holds no MP3 audio at its start";
+        refusal->problem = data == nullptr ? MUSIC_NOT_READ : MUSIC_NO_AUDIO_AT_START;
         free(data);
         return nullptr;
     }
-    music->id = nextMusicId++;
+    music->id = page.audio.nextMusicId++;
     music->looping = true;
     const int64_t samples = Mp3GaplessSamples(&gapless);
     const int64_t skip = gapless.hasLameTag ? gapless.encoderDelay + MP3_DECODER_DELAY : 0;
@@ -136,7 +129,7 @@ BackendMusic *OpenMusic(const char *fileName, unsigned int *frameCount, const ch
 // Stops the music and lets the page drop its audio.
 void CloseMusic(BackendMusic *music)
 {
-    if (deviceOpen)
+    if (page.audio.open)
     {
         ForgetMusicInPage(music->id);
     }
@@ -149,6 +142,9 @@ void StartMusic(BackendMusic *music, bool looping)
     FeedMusic(music, looping);
     PlayMusicInPage(music->id);
 }
+
+// The page stops a music as it forgets it (CloseMusic follows), and the others as one starts.
+void SilenceMusic(void) {}
 
 // The browser plays from memory; only a change of the looping flag has to reach it.
 bool FeedMusic(BackendMusic *music, bool looping)

@@ -2,15 +2,16 @@
 # packed files: the web app's manifest, icons and screenshots, and the service worker that keeps the page
 # offline.
 #
-# The icons are drawn by tools/icon, built for this machine (not for the browser) as a project of its own.
+# The icons are drawn by the game's icon tool (KORVANDEL_ICON_TOOL, of KORVANDEL_ICON_TOOL_SOURCE_DIR), built
+# for this machine (not for the browser) as a project of its own.
 # The service worker is written last, from every file of the page, so a new build is a new worker with a
 # cache of its own.
 
 include(ExternalProject)
 set(KORVANDEL_WEB_DIR ${CMAKE_BINARY_DIR}/web)
-set(icon_tool ${CMAKE_BINARY_DIR}/icon-tool/make_icon)
+set(icon_tool ${CMAKE_BINARY_DIR}/icon-tool/${KORVANDEL_ICON_TOOL})
 ExternalProject_Add(web_icon_tool
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/icon
+    SOURCE_DIR ${KORVANDEL_ICON_TOOL_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/icon-tool
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
     INSTALL_COMMAND ""
@@ -46,9 +47,9 @@ foreach(shot narrow wide)
 endforeach()
 
 add_custom_command(OUTPUT ${KORVANDEL_WEB_DIR}/service-worker.js
-    COMMAND ${CMAKE_COMMAND} -DKORVANDEL_WEB_DIR=${KORVANDEL_WEB_DIR}
+    COMMAND ${CMAKE_COMMAND} -DKORVANDEL_WEB_DIR=${KORVANDEL_WEB_DIR} -DKORVANDEL_PAGE_PROGRAM=${KORVANDEL_PAGE_PROGRAM}
             -P ${CMAKE_CURRENT_LIST_DIR}/service_worker.cmake
-    DEPENDS korvandel $<TARGET_FILE:korvandel> ${web_icon_files}
+    DEPENDS ${KORVANDEL_PAGE_PROGRAM} $<TARGET_FILE:${KORVANDEL_PAGE_PROGRAM}> ${web_icon_files}
             ${KORVANDEL_WEB_DIR}/index.html ${KORVANDEL_WEB_DIR}/manifest.webmanifest
             ${KORVANDEL_WEB_DIR}/screenshots/narrow.png ${KORVANDEL_WEB_DIR}/screenshots/wide.png
             ${CMAKE_CURRENT_LIST_DIR}/service_worker.cmake ${CMAKE_CURRENT_LIST_DIR}/service-worker.js

@@ -4,6 +4,7 @@
 // rectangle is converted into a staging buffer first and handed to the page from there, without a copy.
 
 #include "present.h"
+#include "page.h"
 #include "picture.h"
 
 #include <emscripten.h>
@@ -33,8 +34,6 @@ EM_JS(void, PutCanvasRect, (const uint32_t *rgba, int x, int y, int w, int h), {
 namespace
 {
 
-uint32_t *staging = nullptr; // one rectangle's pixels at a time, as the canvas's bytes
-
 // The canvas's byte order of a picture pixel, read as a little-endian word: R, G, B, then opaque alpha.
 inline uint32_t CanvasPixel(uint32_t pixel)
 {
@@ -52,22 +51,22 @@ bool InitPresent(void)
     {
         return false;
     }
-    staging = (uint32_t *)calloc((size_t)view.width * (size_t)view.height, sizeof(uint32_t));
-    return staging != nullptr;
+    page.present.staging = (uint32_t *)calloc((size_t)view.width * (size_t)view.height, sizeof(uint32_t));
+    return page.present.staging != nullptr;
 }
 
 // Frees the staging buffer.
 void FreePresent(void)
 {
-    free(staging);
-    staging = nullptr;
+    free(page.present.staging);
+    page.present.staging = nullptr;
 }
 
 // Converts and puts each changed rectangle into the canvas.
 void PresentPicture(void)
 {
     const PictureView view = GetPictureView();
-    if (staging == nullptr || view.pixels == nullptr)
+    if (page.present.staging == nullptr || view.pixels == nullptr)
     {
         return;
     }
@@ -76,7 +75,7 @@ void PresentPicture(void)
     for (int i = 0; i < count; ++i)
     {
         const PictureRect &rect = changed[i];
-        uint32_t *out = staging;
+        uint32_t *out = page.present.staging;
         for (int y = rect.y; y < rect.y + rect.h; ++y)
         {
             const uint32_t *row = view.pixels + y * view.pitch + rect.x;
@@ -85,6 +84,6 @@ void PresentPicture(void)
                 *out++ = CanvasPixel(row[x]);
             }
         }
-        PutCanvasRect(staging, rect.x, rect.y, rect.w, rect.h);
+        PutCanvasRect(page.present.staging, rect.x, rect.y, rect.w, rect.h);
     }
 }

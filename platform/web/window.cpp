@@ -7,6 +7,7 @@
 // another (common/core.cpp runs them between two presents). The picture is shown once per animation frame.
 
 #include "backend.h"
+#include "page.h"
 #include "picture.h"
 #include "present.h"
 #include "storage.h"
@@ -15,12 +16,7 @@
 
 #include <emscripten.h>
 
-namespace
-{
-
-double framesHandedOut = 0; // game frames since the canvas was taken
-
-} // namespace
+Page page = {{0}, {nullptr}, {false, 1}};
 
 // clang-format off
 // The page's side of the input is pointer.js: events between two animation frames fold into one pending
@@ -29,11 +25,11 @@ EM_JS(void, ListenToCanvas, (), {
     KorvandelPointer.listen(Module["korvandelCanvas"]);
 });
 
-EM_JS(void, TakePendingInput, (float *mouse, bool *pressed), {
+EM_JS(void, TakePendingInput, (float *mouse, bool *pressed, int buttons), {
     const input = KorvandelPointer.input;
     HEAPF32[mouse >> 2] = input.x;
     HEAPF32[(mouse >> 2) + 1] = input.y;
-    for (let i = 0; i < 3; i++) {
+    for (let i = 0; i < buttons; i++) {
         HEAPU8[pressed + i] = input.pressed[i];
         input.pressed[i] = 0;
     }
@@ -59,7 +55,8 @@ bool OpenBackendWindow(int, int, const char *title)
         return false;
     }
     const PictureView view = GetPictureView();
-    framesHandedOut = 1; // the first frame runs at once, so the page shows a picture without delay
+    page.window.framesHandedOut =
+        1; // the first frame runs at once, so the page shows a picture without delay
     ListenToCanvas();
     SetPageTitle(title);
     TraceLog(LOG_INFO, "DISPLAY: Canvas opened: %d x %d", view.width, view.height);
@@ -88,10 +85,10 @@ int WaitForFrames(FrameSchedule *schedule)
     int frames = 0;
     while (frames <= 0)
     {
-        const double nowMs = WaitForAnimationFrame(framesHandedOut);
+        const double nowMs = WaitForAnimationFrame(page.window.framesHandedOut);
         frames = FramesDue(schedule, (int64_t)(nowMs * 1e6));
     }
-    framesHandedOut += frames;
+    page.window.framesHandedOut += frames;
     return frames;
 }
 
@@ -99,7 +96,7 @@ int WaitForFrames(FrameSchedule *schedule)
 void GatherBackendInput(FrameInput *input)
 {
     float mouse[2] = {0, 0};
-    TakePendingInput(mouse, input->pressed);
+    TakePendingInput(mouse, input->pressed, MOUSE_BUTTONS);
     input->mouse = Vector2{mouse[0], mouse[1]};
 }
 

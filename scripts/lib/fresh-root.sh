@@ -11,6 +11,8 @@
 #                                    user: in group sudo, plus NOPASSWD: ALL) in a clean login-like environment;
 #                                    DISPLAY is passed through when set
 #   fresh_root_cleanup ROOT          unmounts everything under ROOT, even after a failure, and removes ROOT
+# FRESH_ROOT_ARCH=arm64 makes arm64 roots (debootstrap --foreign, then its second stage inside the root),
+# whose programs run where the kernel hands them to qemu-user (scripts/lib/with-arm64-binfmt.sh).
 # The first debootstrap is kept as a tarball in FRESH_ROOT_CACHE, so later roots take seconds. Callers
 # set their own `trap ... EXIT` that calls fresh_root_cleanup. Nothing outside ROOT is ever unmounted or
 # removed: an empty ROOT, /, a folder directly under /, and any folder fresh_root_create did not make
@@ -18,6 +20,7 @@
 
 FRESH_ROOT_CACHE="${FRESH_ROOT_CACHE:-/var/cache/korvandel-fresh-root}"
 FRESH_ROOT_SUITE="${FRESH_ROOT_SUITE:-bookworm}"
+FRESH_ROOT_ARCH="${FRESH_ROOT_ARCH:-}" # empty: this machine's own
 FRESH_ROOT_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 # Prints a message on standard error and fails.
@@ -79,8 +82,12 @@ fresh_root_build_cache() {
     mkdir -p "$(dirname "$tarball")" || return
     work="$(mktemp -d "$(dirname "$tarball")/debootstrap.XXXXXX")" || return
     echo "fresh-root: debootstrap $FRESH_ROOT_SUITE from $mirror (once; cached in $tarball)"
-    if ! debootstrap --variant=minbase --include=git,ca-certificates "$FRESH_ROOT_SUITE" "$work" "$mirror" \
-        >"$work.log" 2>&1; then
+    # Another architecture's root is made in a user namespace (scripts/lib/with-arm64-binfmt.sh), where
+    # debootstrap, told it runs in a container, binds the devices it may not make.
+    local foreign=()
+    [ -z "$FRESH_ROOT_ARCH" ] || foreign=(container=lxc debootstrap --arch="$FRESH_ROOT_ARCH" --foreign)
+    if ! env "${foreign[@]:-debootstrap}" --variant=minbase --include=git,ca-certificates "$FRESH_ROOT_SUITE" "$work" \
+        "$mirror" >"$work.log" 2>&1 || ! fresh_root_second_stage "$work" >>"$work.log" 2>&1; then
         tail -n 20 "$work.log" >&2
         rm -rf --one-file-system "$work" "$work.log"
         fresh_root_fail "debootstrap failed"
@@ -94,6 +101,29 @@ fresh_root_build_cache() {
     return "$status"
 }
 
+# Another architecture's root: debootstrap's second stage, run inside it by qemu-user, with the host's
+# /proc, /sys and /dev bound in.
+fresh_root_second_stage() {
+    local work="$1" folder status=0
+    [ -n "$FRESH_ROOT_ARCH" ] || return 0
+    cp "$(command -v qemu-aarch64-static || command -v qemu-aarch64)" "$work/usr/bin/" || return
+    for folder in proc sys dev; do
+        mount --rbind "/$folder" "$work/$folder" && mount --make-rprivate "$work/$folder" || return
+    done
+    container=lxc chroot "$work" /debootstrap/debootstrap --second-stage || status=$?
+    # debootstrap unmounts some of them itself: whatever is still mounted below the root goes, deepest first.
+    local mounts target
+    mounts="$(awk -v root="$work" 'index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo | sort -ru)"
+    for target in $mounts; do
+        umount --lazy "$(printf '%b' "$target")" 2>/dev/null || true
+    done
+    if awk -v root="$work" 'index($5, root "/") == 1 { found = 1 } END { exit !found }' /proc/self/mountinfo; then
+        fresh_root_fail "mounts remain under $work"
+        return
+    fi
+    return "$status"
+}
+
 # Creates a minimal root of FRESH_ROOT_SUITE at ROOT, which must not exist or be empty.
 fresh_root_create() {
     local root tarball
@@ -102,7 +132,7 @@ fresh_root_create() {
         fresh_root_fail "$root is not empty"
         return
     fi
-    tarball="$FRESH_ROOT_CACHE/$FRESH_ROOT_SUITE-minbase-git.tar.gz"
+    tarball="$FRESH_ROOT_CACHE/$FRESH_ROOT_SUITE${FRESH_ROOT_ARCH:+-$FRESH_ROOT_ARCH}-minbase-git.tar.gz"
     if [ ! -s "$tarball" ]; then
         fresh_root_build_cache "$tarball" || return
     fi
@@ -131,7 +161,9 @@ fresh_root_bind() {
     else
         mkdir -p "$(dirname "$target")" && touch "$target" || return
     fi
-    mount --bind "$source" "$target" && mount --make-private "$target"
+    # Recursively where the source has mounts below it that a user namespace may not uncover.
+    { mount --bind "$source" "$target" 2>/dev/null || mount --rbind "$source" "$target"; } &&
+        mount --make-rprivate "$target"
 }
 
 # Binds what programs inside ROOT expect of a running system, and the host's X server sockets.
@@ -217,8 +249,9 @@ fresh_root_cleanup() {
         sort -r)"
     for target in $mounts; do
         target="$(printf '%b' "$target")"
-        umount "$target" 2>/dev/null || umount --lazy "$target" ||
-            fresh_root_fail "could not unmount $target" || return
+        # In a user namespace the mounts under a recursive bind go only with it, which comes later: what is
+        # still mounted at the end is reported below.
+        umount "$target" 2>/dev/null || umount --lazy "$target" 2>/dev/null || true
     done
     if awk -v root="$root" '$5 == root || index($5, root "/") == 1 { found = 1 } END { exit !found }' \
         /proc/self/mountinfo; then

@@ -332,6 +332,9 @@ MODES = {"wayland": "harness_wayland", "wine": "wine_mode"}
 _mode = os.environ.get("KORVANDEL_E2E_MODE", "")
 if _mode:
     GameTest = importlib.import_module(MODES[_mode]).mode_game_test(GameTest)
+# A build for another machine (arm64) runs under its emulator, on whichever display (qemu_mode.py).
+if os.environ.get("KORVANDEL_E2E_EMULATOR"):
+    GameTest = importlib.import_module("qemu_mode").mode_game_test(GameTest)
 
 
 def main():

@@ -1,7 +1,7 @@
 // input_test.cpp: input gathered in EndDrawing only, after the frame's wait; presses latched once; Escape
 // and quit close.
 
-#include "core.h"
+#include "desktop_seam.h"
 #include "test_support.h"
 
 #include "raylib.h"

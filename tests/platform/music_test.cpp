@@ -6,7 +6,7 @@
 // delay and padding for gapless decoding. Without lame (none found at configure time) the tests that need
 // those files skip; with lame, a failed encode fails them.
 
-#include "audio.h"
+#include "desktop_seam.h"
 #include "music_decoder.h"
 #include "test_support.h"
 
@@ -28,6 +28,23 @@ namespace
 {
 
 constexpr double PI = 3.14159265358979323846;
+
+// How far a sample of a pass after a seek may be from the same sample of the first pass. On x86-64
+// libmpg123's passes repeat bit for bit; on arm64 (its NEON and its generic decoder alike) a pass after a
+// seek can differ from the first by one step in a few samples (42 of the sine's 176400), the synthesis
+// rounding a little differently from where the seek left it. One step is far below hearing.
+#if defined(__aarch64__)
+constexpr int PASS_TOLERANCE = 1;
+#else
+constexpr int PASS_TOLERANCE = 0;
+#endif
+
+// Whether the samples from `from` on repeat `pass`, each within PASS_TOLERANCE.
+bool RepeatsPass(const std::vector<int16_t> &pass, std::vector<int16_t>::const_iterator from)
+{
+    return std::equal(pass.begin(), pass.end(), from,
+                      [](int16_t a, int16_t b) { return std::abs(a - b) <= PASS_TOLERANCE; });
+}
 
 #ifdef KORVANDEL_LAME
 // A 16-bit PCM WAV of `frames` frames of a sine of `hz` (and, when stereo, one of twice that on the right).
@@ -206,8 +223,8 @@ class MusicTest : public MusicFileTest
 // Opens the decoder over the file, whatever the reason it may give for failing.
 bool OpenDecoder(MusicDecoder *decoder, const std::string &file)
 {
-    const char *why = nullptr;
-    return OpenMusicDecoder(decoder, file.c_str(), &why);
+    MusicRefusal refusal = {};
+    return OpenMusicDecoder(decoder, file.c_str(), &refusal);
 }
 
 // Decodes one whole pass (not looping) of the file.
@@ -476,7 +493,7 @@ TEST_F(MusicTest, ALongStretchWithoutAudioIsReadOnlyALittleWay)
         unlink(path.c_str());
         for (int pass = 0; pass < 3; ++pass)
         {
-            EXPECT_TRUE(std::equal(once.begin(), once.end(), pcm.begin() + (ptrdiff_t)pass * SINE_FRAMES * 2))
+            EXPECT_TRUE(RepeatsPass(once, pcm.begin() + (ptrdiff_t)pass * SINE_FRAMES * 2))
                 << "pass " << pass;
         }
     }
@@ -549,8 +566,7 @@ TEST_F(MusicTest, LoopingIsSeamless)
     const std::vector<int16_t> once = DecodeOnePass(fixtures.sine);
     for (int pass = 1; pass < 3; ++pass)
     {
-        EXPECT_TRUE(std::equal(once.begin(), once.end(), pcm.begin() + (ptrdiff_t)pass * SINE_FRAMES * 2))
-            << "pass " << pass;
+        EXPECT_TRUE(RepeatsPass(once, pcm.begin() + (ptrdiff_t)pass * SINE_FRAMES * 2)) << "pass " << pass;
     }
 }
 
@@ -621,7 +637,7 @@ TEST_F(MusicTest, BrokenOffFileLoopsWhatDecoded)
     const std::vector<int16_t> looped = DecodeLooping(fixtures.cutHalf, passFrames * 3, &passes);
     ASSERT_EQ(looped.size(), (size_t)passFrames * 3 * MUSIC_CHANNELS);
     EXPECT_EQ(passes, 2);
-    EXPECT_TRUE(std::equal(once.begin(), once.end(), looped.begin() + (ptrdiff_t)passFrames * 2));
+    EXPECT_TRUE(RepeatsPass(once, looped.begin() + (ptrdiff_t)passFrames * 2));
 }
 
 // Damage in the middle of a file is skipped, however long: the pass goes on to the file's end and lacks
@@ -645,7 +661,7 @@ TEST_F(MusicTest, DamageInTheMiddleIsSkippedToTheEnd)
         bool found = false;
         for (int after = 0; after <= MPEG_FRAME && after + tail <= frames && !found; ++after)
         {
-            found = std::equal(ending.begin(), ending.end(), pcm.end() - (after + tail) * MUSIC_CHANNELS);
+            found = RepeatsPass(ending, pcm.end() - (after + tail) * MUSIC_CHANNELS);
         }
         EXPECT_TRUE(found) << "the end of the music is missing";
     }
@@ -667,7 +683,7 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     EXPECT_EQ(music.stream.channels, 2u);
     Music other = LoadMusicStream(fixtures.monoLow.c_str());
     ASSERT_NE(other.stream.buffer, nullptr);
-    const MusicDecoder *otherDecoder = (const MusicDecoder *)other.ctxData;
+    const MusicDecoder *otherDecoder = DecoderOf(other);
     EXPECT_EQ(QueuedAudioFrames(), 0) << "loading queues nothing";
 
     // SDL's dummy output takes a whole device buffer (1024 frames, 23 ms) from the queue every 23 ms of
@@ -693,7 +709,7 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     PlayMusicStream(other);
     EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
     EXPECT_EQ(QueuedAudioFrames(), otherDecoder->passFrames) << "the first music's audio is still queued";
-    const MusicDecoder *firstDecoder = (const MusicDecoder *)music.ctxData;
+    const MusicDecoder *firstDecoder = DecoderOf(music);
     const int64_t firstDecoded = firstDecoder->passFrames;
     UpdateMusicStream(music); // stopped by the other: ignored
     EXPECT_EQ(firstDecoder->passFrames, firstDecoded);
@@ -710,6 +726,35 @@ TEST_F(MusicTest, GoodFileStreamsToTheDevice)
     HoldAudioMixing(false);
     CloseAudioDevice();
     EXPECT_EQ(QueuedAudioFrames(), 0);
+}
+
+// Only the music started last is fed, even with room in the queue: an update of any other decodes nothing
+// and queues nothing, whether it never played, was replaced, or replaced the one that sounds.
+TEST_F(MusicTest, OnlyTheMusicStartedLastIsFed)
+{
+    InitAudioDevice();
+    Music first = LoadMusicStream(fixtures.sine.c_str());
+    Music second = LoadMusicStream(fixtures.monoLow.c_str());
+    ASSERT_NE(first.stream.buffer, nullptr);
+    ASSERT_NE(second.stream.buffer, nullptr);
+    HoldAudioMixing(true);
+    PlayMusicStream(first);
+    EmptyAudioQueue();
+    UpdateMusicStream(second); // never played
+    EXPECT_EQ(DecoderOf(second)->passFrames, 0);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    PlayMusicStream(second);
+    const int64_t firstDecoded = DecoderOf(first)->passFrames;
+    EmptyAudioQueue();
+    UpdateMusicStream(first); // replaced by the second
+    EXPECT_EQ(DecoderOf(first)->passFrames, firstDecoded);
+    EXPECT_EQ(QueuedAudioFrames(), 0);
+    UpdateMusicStream(second); // the one that sounds
+    EXPECT_GE(QueuedAudioFrames(), QUEUE_PROMISE_FRAMES);
+    HoldAudioMixing(false);
+    UnloadMusicStream(first);
+    UnloadMusicStream(second);
+    CloseAudioDevice();
 }
 
 // With no device left, a music loaded before is ignored by every call and can still be unloaded.
@@ -799,6 +844,6 @@ TEST(Soundtrack, LoopsSeamlesslyAtItsComposedLength)
         EXPECT_LE(atSeam, around) << "a click at the seam, channel " << channel;
     }
     // The second pass is the first again.
-    EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + COMPOSED_FRAMES / 2 * MUSIC_CHANNELS,
-                           pcm.begin() + static_cast<ptrdiff_t>(seam) * MUSIC_CHANNELS));
+    const std::vector<int16_t> firstHalf(pcm.begin(), pcm.begin() + COMPOSED_FRAMES / 2 * MUSIC_CHANNELS);
+    EXPECT_TRUE(RepeatsPass(firstHalf, pcm.begin() + static_cast<ptrdiff_t>(seam) * MUSIC_CHANNELS));
 }

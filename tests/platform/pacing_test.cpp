@@ -1,6 +1,6 @@
 // pacing_test.cpp: the target frame rate outlives the window, and each window starts its own schedule.
 
-#include "core.h"
+#include "desktop_seam.h"
 
 #include "raylib.h"
 
@@ -12,19 +12,19 @@ TEST(PacingTest, TargetFrameRateOutlivesTheWindow)
 {
     SetTargetFPS(240);
     InitWindow(100, 100, "pacing test");
-    EXPECT_EQ(GetFrameSchedule().fps, 240);
-    EXPECT_FALSE(GetFrameSchedule().started);
+    EXPECT_EQ(SeamFrameSchedule().fps, 240);
+    EXPECT_FALSE(SeamFrameSchedule().started);
     BeginDrawing();
     EndDrawing();
-    EXPECT_TRUE(GetFrameSchedule().started);
+    EXPECT_TRUE(SeamFrameSchedule().started);
     SetTargetFPS(200);
     CloseWindow();
-    EXPECT_EQ(GetFrameSchedule().fps, 200);
-    EXPECT_FALSE(GetFrameSchedule().started);
+    EXPECT_EQ(SeamFrameSchedule().fps, 200);
+    EXPECT_FALSE(SeamFrameSchedule().started);
     InitWindow(100, 100, "pacing test again");
-    EXPECT_EQ(GetFrameSchedule().fps, 200);
-    EXPECT_FALSE(GetFrameSchedule().started);
+    EXPECT_EQ(SeamFrameSchedule().fps, 200);
+    EXPECT_FALSE(SeamFrameSchedule().started);
     CloseWindow();
     SetTargetFPS(0); // leaves later tests in this process unpaced
-    EXPECT_EQ(GetFrameSchedule().fps, 0);
+    EXPECT_EQ(SeamFrameSchedule().fps, 0);
 }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 
 struct RangeCase
 {
@@ -58,19 +59,41 @@ TEST(RandomTest, DegenerateAndWideRanges)
     EXPECT_TRUE(negative && positive);
 }
 
-// A range that does not divide 2^64 evenly still gives each value the same share: no modulo bias.
+// The share of draws in the lower half of [INT_MIN, INT_MIN + 2^32 * 2 / 3): a range whose size goes into
+// 2^32 one and a half times, so that reducing 32 random bits by plain modulo hits each value of the lower
+// half twice as often as the upper's, and about two thirds of draws land there instead of half.
+double LowerHalfShare(int (*draw)(int, int))
+{
+    constexpr int64_t SPAN = ((int64_t)1 << 32) * 2 / 3;
+    const int min = INT_MIN;
+    const int max = (int)(INT_MIN + SPAN - 1);
+    const int64_t middle = (int64_t)INT_MIN + SPAN / 2;
+    constexpr int DRAWS = 300000;
+    int lower = 0;
+    for (int i = 0; i < DRAWS; ++i)
+    {
+        lower += draw(min, max) < middle ? 1 : 0;
+    }
+    return (double)lower / DRAWS;
+}
+
+// Plain modulo of 32 random bits, the bias the check above is to find.
+int ModuloOf32Bits(int min, int max)
+{
+    static std::mt19937 bits(99);
+    const uint64_t span = (uint64_t)((int64_t)max - (int64_t)min) + 1;
+    return (int)((int64_t)min + (int64_t)(bits() % span));
+}
+
+// A range that does not divide the generator's range evenly still gives each value the same share: no
+// modulo bias. The same check finds plain modulo's two-to-one bias.
 TEST(RandomTest, NoModuloBiasOnLargeRanges)
 {
+    constexpr double FAIR = 0.5;
+    constexpr double TOLERANCE = 0.005; // over 5 standard deviations of a fair share at 300000 draws
+    EXPECT_GT(LowerHalfShare(ModuloOf32Bits), FAIR + 0.1) << "the check does not find a plain modulo";
     SeedRandom(99);
-    // With plain modulo of 32 random bits this range's lower third would come up twice as often.
-    const int max = (int)(((int64_t)1 << 31) / 3 * 2);
-    int lowerThird = 0;
-    const int draws = 300000;
-    for (int i = 0; i < draws; ++i)
-    {
-        lowerThird += GetRandomValue(0, max) < max / 3 ? 1 : 0;
-    }
-    EXPECT_NEAR(lowerThird, draws / 3, 1500);
+    EXPECT_NEAR(LowerHalfShare(GetRandomValue), FAIR, TOLERANCE);
 }
 
 // InitWindow seeds from the clock: two runs differ.

@@ -2,10 +2,10 @@
 // kept on a 25 ms wall-clock grid whose delays add up to the recorded time, each frame showing the picture
 // of its present exactly, numbered files never overwritten, failures warned about while the game goes on.
 
+#include "desktop_seam.h"
 #include "picture.h"
 #include "recording.h"
 #include "test_support.h"
-#include "window.h"
 
 #include "raylib.h"
 
@@ -448,7 +448,7 @@ TEST_F(RecordingTest, ClosingTheWindowFinishesTheFile)
 // The blinking mark shows in the window while recording, never in the recording, and goes with it.
 TEST_F(RecordingTest, MarkShowsInTheWindowButNotInTheRecording)
 {
-    SDL_Surface *surface = SDL_GetWindowSurface(GetCoreWindow());
+    SDL_Surface *surface = SDL_GetWindowSurface(OpenedWindow());
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->format->BytesPerPixel, 4);
     const int x = 320 - 16;

@@ -17,7 +17,10 @@ int main(int argc, char **argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Children of death tests start afresh rather than fork a process that has SDL's threads.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Under qemu-user (tools/arm64/qemu-run.sh says so) a program cannot start itself anew without the
+    // kernel's binfmt handler, so there they fork: ctest runs each test in a process of its own, before
+    // SDL starts any thread.
+    GTEST_FLAG_SET(death_test_style, getenv("KORVANDEL_EMULATED") != nullptr ? "fast" : "threadsafe");
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -52,6 +52,9 @@ FAKES = {
     'some*update) echo "Hit:1 http://archive.invalid/debian bookworm InRelease"\n'
     '  echo "Err:2 http://other.invalid/debian bookworm InRelease" ;;\n'
     'esac\n',
+    # dpkg knows the foreign architectures FAKE_FOREIGN names; --add-architecture goes to the call log.
+    "dpkg": 'case "$1" in --print-foreign-architectures) for a in $FAKE_FOREIGN; do echo "$a"; done ;;\n'
+    '*) echo "dpkg $*" >>"$FAKE_LOG" ;; esac\n',
     "sudo": 'options=(); while [ "${1#-}" != "${1:-}" ]; do options+=("$1"); shift; done\n'
     'echo "sudo ${options[*]}${options[*]:+ }${1:-}" >>"$FAKE_LOG"\n'
     'case " ${options[*]} " in *" -n "*) ask=no ;; *) ask=yes ;; esac\n'
@@ -71,7 +74,7 @@ FAKES = {
 
 
 class SetupTest(unittest.TestCase):
-    def run_setup(self, uid, sudo=None, installed="", apt_fails="", apt_reaches="all"):
+    def run_setup(self, uid, sudo=None, installed="", apt_fails="", apt_reaches="all", mode="play", foreign=""):
         """Runs setup.sh play with the stand-ins (sudo as FAKE_SUDO says, None: no sudo installed); returns
         (status, what the terminal showed, the apt-get and sudo calls).
         apt-get's own output goes to the setup log, self.setup_log."""
@@ -95,9 +98,9 @@ class SetupTest(unittest.TestCase):
         terminal = os.path.join(folder, "terminal")
         env = dict(PATH=folder + ":" + tools, FAKE_UID=str(uid), FAKE_LOG=log, FAKE_INSTALLED=installed,
                    FAKE_SUDO=sudo or "", FAKE_TTY=terminal, FAKE_APT_FAILS=apt_fails, FAKE_APT_REACHES=apt_reaches,
-                   KORVANDEL_SETUP_LOG=self.setup_log)
+                   KORVANDEL_SETUP_LOG=self.setup_log, FAKE_FOREIGN=foreign)
         with open(terminal, "a") as output:
-            result = subprocess.run(["bash", SETUP, "play"], env=env, stdout=output, stderr=subprocess.STDOUT,
+            result = subprocess.run(["bash", SETUP, mode], env=env, stdout=output, stderr=subprocess.STDOUT,
                                     stdin=subprocess.DEVNULL)
         with open(log) as calls, open(terminal) as printed:
             return result.returncode, printed.read(), calls.read().splitlines()
@@ -125,6 +128,21 @@ class SetupTest(unittest.TestCase):
                     asks = printed.index("sudo wants player's password")
                     self.assertLess(said, asks, printed)
                     self.assertLess(asks, printed.index("[sudo] password for player"), printed)
+
+    def test_the_arm64_mode_adds_the_architecture_dpkg_lacks_before_apt_reads_its_lists(self):
+        for what, uid, sudo, foreign, first_calls in [
+            ("root, arm64 unknown", 0, None, "", ["dpkg --add-architecture arm64"]),
+            ("sudo with NOPASSWD, arm64 unknown", 1000, "nopasswd", "i386",
+             ["sudo dpkg", "dpkg --add-architecture arm64", "sudo -n apt-get"]),
+            ("arm64 known already", 0, None, "i386 arm64", []),
+        ]:
+            with self.subTest(what):
+                status, printed, calls = self.run_setup(uid, sudo, mode="arm64", foreign=foreign)
+                self.assertEqual(status, 0, printed)
+                self.assertEqual(calls[: len(first_calls)], first_calls)
+                added = sum("add-architecture" in call for call in calls)
+                self.assertEqual(added, 1 if first_calls else 0)
+                self.assertIn("libsdl2-dev:arm64", calls[-1])
 
     def test_who_cannot_install_is_told_what_root_runs(self):
         for what, sudo, calls_expected, reason in [

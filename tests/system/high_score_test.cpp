@@ -32,6 +32,12 @@
 
 namespace fs = std::filesystem;
 
+// The system call rename() makes: the kernel's own rename where it has one (x86-64), renameat where it has
+// only that (arm64), so SYS_rename names it everywhere.
+#ifndef SYS_rename
+#define SYS_rename SYS_renameat
+#endif
+
 static const uid_t ORDINARY_USER = 65534; // nobody: root ignores permission bits, so those cases drop to it
 
 // What a forked child did: how it ended, what it warned and the high score it was left with.
@@ -125,6 +131,28 @@ static void FilterSyscall(long number, SyscallFate fate, int error, unsigned fla
         _exit(91);
     }
 }
+
+// Whether this system lets a program install a seccomp filter: qemu-user, which runs the arm64 build here,
+// refuses every one, since the filter would judge qemu's own system calls.
+static bool SeccompFiltersWork(void)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        sock_filter allowAll[] = {BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+        sock_fprog program = {1, allowAll};
+        _exit(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#define SKIP_WITHOUT_SECCOMP_FILTERS()                                                                       \
+    if (!SeccompFiltersWork())                                                                               \
+    GTEST_SKIP() << "this system lets no program install a seccomp filter (as under qemu-user)"
 
 // A child running `body` on a fresh state, and the pipe it reports through.
 struct Child
@@ -632,6 +660,7 @@ struct NoLockRow
 
 TEST_F(HighScoreFile, WithoutLocksTheFileIsStillReadAndTheHigherNumberKept)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     // A network file system without its lock service, or one that keeps no locks at all.
     const NoLockRow rows[] = {
         {"no lock service, another copy saved more", ENOLCK, "50", 0, 50},
@@ -664,6 +693,7 @@ struct NoRoomRow
 
 TEST_F(HighScoreFile, AFullDiskRewritesTheFewBytesInPlace)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     const NoRoomRow rows[] = {
         {"no room for the new file's bytes", SYS_write, 0, ENOSPC},
         {"no quota for the new file's bytes", SYS_write, 0, EDQUOT},
@@ -951,6 +981,7 @@ struct KillRow
 
 TEST_F(HighScoreFile, AKillAtAnyStepOfASaveLeavesTheOldOrTheNewNumber)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     const KillRow rows[] = {
         {"write", SYS_write, true, "57", 80},
         {"pwrite", SYS_pwrite64, true, "57", 80},
@@ -1198,6 +1229,7 @@ TEST_F(HighScoreFile, AFileThatCannotBeReadIsKeptForTheWholeRun)
 
 TEST_F(HighScoreFile, AWriteThatWritesNothingFailsTheSaveAndNeverFreezesTheGame)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     struct
     {
         const char *what;
@@ -1266,6 +1298,7 @@ TEST_F(HighScoreFile, ARewriteInPlaceCutShortLeavesTheOldNumberNeverASplice)
 
 TEST_F(HighScoreFile, AFileThatCannotBeReplacedIsRewrittenInPlace)
 {
+    SKIP_WITHOUT_SECCOMP_FILTERS();
     // A file bound onto hs.txt (as a container mounts one) cannot be renamed over: EBUSY. A rename across
     // file systems fails with EXDEV. Either way the file itself may still be written.
     const struct

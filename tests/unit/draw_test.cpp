@@ -108,3 +108,19 @@ TEST(DrawFrame, TextsFitAnyThirtyTwoBitNumber)
     EXPECT_EQ(drawn[3].text, "-2147483648");
     EXPECT_EQ(drawn[4].text, "High Score: -2147483648");
 }
+
+// A score beyond the 32-bit range shows as the nearest number that fits, as the high score keeps it.
+TEST(DrawFrame, ScoresBeyondThirtyTwoBitsShowSaturated)
+{
+    const struct
+    {
+        float score;
+        const char *shown;
+    } cases[] = {{3.0e9f, "2147483647"}, {-3.0e9f, "-2147483648"}, {2147483648.0f, "2147483647"}};
+    for (const auto &c : cases)
+    {
+        GameState state = {};
+        state.score = c.score;
+        EXPECT_EQ(DrawnCalls(state)[3].text, c.shown) << c.score;
+    }
+}

@@ -182,7 +182,12 @@ test("a new build replaces every kept file at once, deletes the old ones, and le
     await waitForFirstPicture(first);
     // The next build: another page, and its worker written again, as the build writes it.
     appendFileSync(path.join(folder, "index.html"), "<!-- the next build -->\n");
-    execFileSync("cmake", ["-DKORVANDEL_WEB_DIR=" + folder, "-P", SERVICE_WORKER_SCRIPT]);
+    execFileSync("cmake", [
+      "-DKORVANDEL_WEB_DIR=" + folder,
+      "-DKORVANDEL_PAGE_PROGRAM=korvandel",
+      "-P",
+      SERVICE_WORKER_SCRIPT,
+    ]);
     // The update check finds the new worker, which installs (or fails to, and goes redundant).
     const installed = await first.evaluate(async () => {
       const registration = await (await navigator.serviceWorker.getRegistration()).update();

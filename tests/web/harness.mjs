@@ -248,12 +248,26 @@ export async function promptShown(page) {
 
 // The console's lines that say something went wrong: errors, warnings, failed requests. The browser's hint
 // about the tests' own canvas read-backs does not count.
+// The page asks its own server once whether it is a world board (board_page.js): a plain server's 404 (and
+// the browser's line about it) says it is not, and is no trouble.
 export function troubles(page) {
-  return page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
+  const lines = page.lines.filter((line) => !line.startsWith("log ") && !line.includes("willReadFrequently"));
+  const probe = (line) => /^http 404 http:\/\/127\.0\.0\.1:\d+\/api\/board\?limit=1$/.test(line);
+  let probes = lines.filter(probe).length;
+  return lines.filter((line) => {
+    if (probe(line)) {
+      return false;
+    }
+    if (probes > 0 && line.startsWith("error Failed to load resource: the server responded with a status of 404")) {
+      probes--;
+      return false;
+    }
+    return true;
+  });
 }
 
 // The colours of a picture of the page (PNG bytes), as "r,g,b" strings sorted, decoded in the page; the
-// part under `leaveOut` ({ x, y, width, height } in CSS pixels, or null) is not counted.
+// part under `leaveOut` ({ x, y, width, height } in CSS pixels, a list of them, or null) is not counted.
 async function colours(page, png, leaveOut = null) {
   const ratio = await page.evaluate(() => window.devicePixelRatio);
   return page.evaluate(
@@ -265,14 +279,18 @@ async function colours(page, png, leaveOut = null) {
       const context = canvas.getContext("2d");
       context.drawImage(image, 0, 0);
       const data = context.getImageData(0, 0, image.width, image.height).data;
-      const [left, top, right, bottom] = leaveOut
-        ? [leaveOut.x, leaveOut.y, leaveOut.x + leaveOut.width, leaveOut.y + leaveOut.height].map((v) => v * ratio)
-        : [0, 0, 0, 0];
+      const boxes = (leaveOut === null ? [] : [].concat(leaveOut)).map((box) =>
+        [box.x, box.y, box.x + box.width, box.y + box.height].map((v) => v * ratio),
+      );
       const found = new Set();
       for (let i = 0; i < data.length; i += 4) {
         const x = (i / 4) % image.width;
         const y = Math.floor(i / 4 / image.width);
-        if (!(x >= Math.floor(left) && x < Math.ceil(right) && y >= Math.floor(top) && y < Math.ceil(bottom))) {
+        const under = boxes.some(
+          ([left, top, right, bottom]) =>
+            x >= Math.floor(left) && x < Math.ceil(right) && y >= Math.floor(top) && y < Math.ceil(bottom),
+        );
+        if (!under) {
           found.add(data[i] + "," + data[i + 1] + "," + data[i + 2]);
         }
       }

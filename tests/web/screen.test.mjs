@@ -154,11 +154,13 @@ for (const [width, height, ratio] of FRACTIONAL) {
   test("the whole page at " + width + " x " + height + " and ratio " + ratio + " shows only the page's and the game's colours", async () => {
     const page = await openPage({ viewport: { width, height }, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
     await page.mouse.click(5, 5); // the page around the field: no game starts, the control stays as it is
-    const control = await page.evaluate(() => {
-      const button = document.querySelector("button");
-      const box = button && button.getBoundingClientRect();
-      return box && box.width > 0 ? { x: box.x, y: box.y, width: box.width, height: box.height } : null;
-    });
+    // The page's controls (full screen, the replays) are the page's own drawing, left out.
+    const control = await page.evaluate(() =>
+      Array.from(document.querySelectorAll("button"))
+        .map((button) => button.getBoundingClientRect())
+        .filter((box) => box.width > 0)
+        .map((box) => ({ x: box.x, y: box.y, width: box.width, height: box.height })),
+    );
     const allowed = [PAGE, BACKGROUND, TEXT, PLAYER, HAZARD].map(colour);
     const found = await pageColours(page, control);
     assert.deepEqual(found.filter((c) => !allowed.includes(c)), [], "colours other than the page's and the game's");

@@ -41,7 +41,7 @@ bool WindowClosedFromOutside(void)
 }
 
 // Asks the Wayland connection; an X11 connection that breaks never gets here.
-bool DisplayWentAway(void)
+void SayIfDisplayWentAway(void)
 {
     if (!watch.wentAwaySaid && WaylandConnectionBroken(watch.window))
     {
@@ -49,5 +49,4 @@ bool DisplayWentAway(void)
         TraceLog(LOG_WARNING,
                  "DISPLAY: The display went away: the connection to the Wayland compositor broke");
     }
-    return watch.wentAwaySaid;
 }

@@ -33,7 +33,7 @@ struct EndingSignals
     pthread_t watch;
     bool watching;
     std::atomic<bool> stopping;
-    void (*beforePromptExit)(void);
+    void (*beforeForcedExit)(void);
     // Held by the frame loop's thread except while it waits on the display; the watch takes it to end the
     // process, so that never happens inside the game's own code.
     pthread_mutex_t displayLock = PTHREAD_MUTEX_INITIALIZER;
@@ -78,9 +78,9 @@ void *WatchForEnding(void *)
         pthread_mutex_unlock(&ending.displayLock);
         return nullptr;
     }
-    if (ending.beforePromptExit != nullptr)
+    if (ending.beforeForcedExit != nullptr)
     {
-        ending.beforePromptExit();
+        ending.beforeForcedExit();
     }
     _exit(0);
 }
@@ -126,7 +126,7 @@ void OpenClosedStandardDescriptors(void)
 }
 
 // Installs the handler where each signal still has its default action, and starts the watch.
-void CatchEndingSignals(void (*beforePromptExit)(void))
+void CatchEndingSignals(void (*beforeForcedExit)(void))
 {
     if (ending.catching)
     {
@@ -134,7 +134,7 @@ void CatchEndingSignals(void (*beforePromptExit)(void))
     }
     ending.seen = 0;
     ending.stopping = false;
-    ending.beforePromptExit = beforePromptExit;
+    ending.beforeForcedExit = beforeForcedExit;
     if (sem_init(&ending.wake, 0, 0) != 0)
     {
         return;

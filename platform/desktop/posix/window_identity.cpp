@@ -2,10 +2,10 @@
 //
 // SDL 2.26 has no hint for the class: its X11 driver takes WM_CLASS from SDL_VIDEO_X11_WMCLASS, its
 // Wayland driver the app_id from SDL_VIDEO_WAYLAND_WMCLASS (then SDL_VIDEO_X11_WMCLASS), else both from the
-// executable's name ("korvandel"), which no menu entry is called. Both are read from the environment when
+// executable's name, which no menu entry is called. Both are read from the environment when
 // SDL's video starts, so they are set there, in the game's own process, before it does.
 //
-// The icon is the one the menu entry installs, drawn by tools/icon/make_icon at build time into pixels
+// The icon is the one the menu entry installs, drawn at build time by the tool the game names into pixels
 // compiled in here: no file is read for it at run time.
 
 #include "window_identity.h"
@@ -15,7 +15,7 @@
 namespace
 {
 
-const char *const MENU_ENTRY_ID = "org.korvandel.vivazod";
+const char *const MENU_ENTRY_ID = KORVANDEL_APP_ID; // as the game's build hands it over
 
 constexpr int ICON_SIDE = KORVANDEL_ICON_SIDE; // as drawn at build time (platform/CMakeLists.txt)
 

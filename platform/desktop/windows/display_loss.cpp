@@ -12,7 +12,4 @@ bool WindowClosedFromOutside(void)
     return false;
 }
 
-bool DisplayWentAway(void)
-{
-    return false;
-}
+void SayIfDisplayWentAway(void) {}

@@ -373,7 +373,7 @@ class WindowManagerThatNeverMapsTest(GameTest):
         started = time.monotonic()
         self.log_path = os.path.join(self.folder, "game.log")
         with open(self.log_path, "w") as log:
-            self.game = subprocess.Popen([self.binary], cwd=self.folder, env=self.env, stdout=log,
+            self.game = subprocess.Popen(self.command(), cwd=self.folder, env=self.env, stdout=log,
                                          stderr=subprocess.STDOUT)
         said = "WARNING: DISPLAY: The window manager has not shown the window after 3 s"
         while said not in self.log() and time.monotonic() - started < 10:

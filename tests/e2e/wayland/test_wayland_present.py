@@ -24,7 +24,8 @@ LIMITED_LAUNCHER = """#!%(python)s
 import os, resource, signal, sys
 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a refused size is then an error, not the end
 resource.setrlimit(resource.RLIMIT_FSIZE, (%(limit)d, %(limit)d))
-os.execv(%(binary)r, [%(binary)r])
+command = %(command)r  # the game, as the harness starts it (through an emulator, for another machine's)
+os.execvp(command[0], command)
 """
 
 
@@ -73,7 +74,7 @@ class WaylandPresentTest(GameTest):
         """The video driver the game's window opened with, as its log says; the game is ended after."""
         log_path = os.path.join(self.folder, "driver.log")
         with open(log_path, "w") as log:
-            game = subprocess.Popen([GameTest.binary], cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+            game = subprocess.Popen(self.command(), cwd=self.folder, env=env, stdout=log, stderr=subprocess.STDOUT)
         try:
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and game.poll() is None:
@@ -108,7 +109,7 @@ class WaylandPresentTest(GameTest):
     def limited_launcher(self, limit):
         path = os.path.join(self.folder, "limited-launcher")
         with open(path, "w") as out:
-            out.write(LIMITED_LAUNCHER % dict(python=sys.executable, limit=limit, binary=GameTest.binary))
+            out.write(LIMITED_LAUNCHER % dict(python=sys.executable, limit=limit, command=self.command()))
         os.chmod(path, stat.S_IRWXU)
         return path
 
