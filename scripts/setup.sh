@@ -8,7 +8,7 @@ set -euo pipefail
 
 # The game; the world board's server (board/): its HTTP library, its two databases' clients, ICU for
 # players' names; the game's board client (src/board_client/): the same HTTP library, with OpenSSL for
-# https:// boards. One list, as the setup test reads it.
+# https:// boards.
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev
     libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
