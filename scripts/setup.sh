@@ -6,12 +6,11 @@
 # arm64 under qemu ("arm64"). Only what is missing is installed; sudo is used when not running as root.
 set -euo pipefail
 
-# The game, and the world board's server (board/): its HTTP library, its two databases' clients, ICU for
-# players' names.
+# The game; the world board's server (board/): its HTTP library, its two databases' clients, ICU for
+# players' names; the game's board client (src/board_client/): the same HTTP library, with OpenSSL for
+# https:// boards.
 build_packages=(cmake g++ make pkg-config libsdl2-dev libmpg123-dev libpng-dev libgif-dev
-    libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev)
-# The game's board client (src/board_client/): the same HTTP library, with OpenSSL for https:// boards.
-build_packages+=(libssl-dev)
+    libcpp-httplib-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev)
 test_packages=(libgtest-dev libbenchmark-dev python3 xvfb xdotool imagemagick lame x11-utils
     desktop-file-utils appstream)
 test_packages+=(libx11-dev libxtst-dev libxdamage-dev) # the latency benchmark: XTest moves, XDamage reports

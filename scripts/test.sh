@@ -5,7 +5,7 @@
 #                   system, end-to-end tests in a real X window (Xvfb), the configure, package and script
 #                   tests (build-test)
 #   Wayland         the end-to-end tests again on headless sway
-#   sanitizers      the unit, system, os, platform and board tests under AddressSanitizer and UBSan (build-asan)
+#   sanitizers      the unit, system, os, platform, replay and board tests under AddressSanitizer and UBSan (build-asan)
 #   link-time       the same optimised at link time, the whole program at once (build-ipo)
 #   fuzzing         each libFuzzer target for a minute (build-fuzz)
 #   raylib          the game's end-to-end tests on the real raylib 4.5 built from its release (build-raylib)
