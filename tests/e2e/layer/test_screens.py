@@ -20,6 +20,8 @@ WAYLAND = os.environ.get("KORVANDEL_E2E_MODE") == "wayland"
 WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "windows", "wine-run.sh")
 BLACK = (0, 0, 0)
 WINE = os.environ.get("KORVANDEL_E2E_MODE") == "wine"
+FULL_SCREEN = "INFO: DISPLAY: Full screen\n"  # what the game says once a switch is done
+BACK_FROM_FULL_SCREEN = "INFO: DISPLAY: Back from full screen\n"
 
 
 def place_of_picture(width, height):
@@ -130,6 +132,19 @@ class WindowManagerMixin:
             self.assertLess(time.monotonic(), deadline, "%s: the window is %s, not %s" % (what, self.window_size(), size))
             time.sleep(0.05)
 
+    def switch_screen(self, key, size, said):
+        """Presses key and waits until the window has the size and the game has said it switched. The size
+        alone is not enough: SDL 2.30 and later (Debian 13's 2.32) watch the window manager resize the window
+        for up to 100 ms inside the switch, then put the pointer back where SDL last saw it in the window, so
+        a pointer moved as soon as the size shows would be moved back under it."""
+        said_before = self.log().count(said)
+        self.key(key)
+        self.wait_for_window_size(size, key)
+        deadline = time.monotonic() + 10
+        while self.log().count(said) == said_before:
+            self.assertLess(time.monotonic(), deadline, "%s: the game did not say %r" % (key, said))
+            time.sleep(0.05)
+
     def assert_screenshot_is_the_games_own_size(self):
         self.key("F12")
         self.wait_for(lambda _: self.read_play_file("screenshot000.png"), 5, "the screenshot")
@@ -152,17 +167,13 @@ class FullScreenTest(WindowManagerMixin, PlacedPictureMixin, GameTest):
         before = self.window_size()
         self.assertEqual(before, (800, 800))
         for press, back in (("F11", "F11"), ("alt+Return", "alt+Return"), ("F11", "alt+Return")):
-            self.key(press)
-            self.wait_for_window_size(self.screen, press)
+            self.switch_screen(press, self.screen, FULL_SCREEN)
             picture = self.assert_disc_under_pointer_everywhere(
                 "full-screen-%dx%d.png" % self.screen if press == "F11" else "full-screen-alt-enter.png")
             left, top, side = place_of_picture(*self.screen)
             self.assertEqual(side, 800 * min(self.screen[0] // 800, self.screen[1] // 800) or min(self.screen))
             self.assertIsNotNone(picture.bounds_of(TEXT, (left, top, left + side, top + side // 10)), "the score")
-            self.key(back)
-            self.wait_for_window_size(before, "back with " + back)
-        self.assertIn("INFO: DISPLAY: Full screen\n", self.log())
-        self.assertIn("INFO: DISPLAY: Back from full screen\n", self.log())
+            self.switch_screen(back, before, BACK_FROM_FULL_SCREEN)
         self.assert_screenshot_is_the_games_own_size()
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
@@ -174,11 +185,9 @@ class FullScreenOnAShortScreenTest(FullScreenTest):
     def test_f11_and_alt_enter_switch_to_full_screen_and_back(self):
         self.start_game(music=False)
         before = self.window_size()
-        self.key("F11")
-        self.wait_for_window_size(self.screen, "F11")
+        self.switch_screen("F11", self.screen, FULL_SCREEN)
         self.assert_disc_under_pointer_everywhere("full-screen-%dx%d.png" % self.screen)
-        self.key("F11")
-        self.wait_for_window_size(before, "back with F11")
+        self.switch_screen("F11", before, BACK_FROM_FULL_SCREEN)
         self.key("Escape")
         self.assertEqual(self.wait_exit(), 0)
 
