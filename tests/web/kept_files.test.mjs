@@ -5,19 +5,10 @@
 import assert from "node:assert/strict";
 import { readdirSync, statSync } from "node:fs";
 import path from "node:path";
-import { after, before, test } from "node:test";
-import { WEB_DIR, click, launch, openGame, promptShown, serve, troubles, waitFor, waitForFirstPicture } from "./harness.mjs";
+import { test } from "node:test";
+import { WEB_DIR, click, promptShown, troubles, useServedGame, waitFor, waitForFirstPicture } from "./harness.mjs";
 
-let browser;
-let server;
-before(async () => {
-  browser = await launch();
-  server = await serve();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const openServedGame = useServedGame();
 
 // Every file of the build the worker keeps, by its path on the server, with its size; the page's folder
 // is kept as its index.html.
@@ -49,7 +40,7 @@ const cachesHeld = (page) =>
 
 // Opens the game and waits until its worker has kept the build, whose cache's name it returns.
 async function openKept(options) {
-  const page = await openGame(browser, server.url, options);
+  const page = await openServedGame(options);
   await page.evaluate(() => navigator.serviceWorker.ready);
   const held = await cachesHeld(page);
   assert.deepEqual(Object.values(held), [buildFiles()], "the build kept whole at the first visit");
